@@ -1,0 +1,46 @@
+# The native tree: the logic on the build host, its unit tests on the fake
+# layer, and the host tools the build runs.
+
+option(LAUNCHER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(LAUNCHER_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_library(settings_tools STATIC
+  tools/settings/key_file.cpp
+  tools/settings/hex.cpp
+  tools/settings/settings_source.cpp)
+target_include_directories(settings_tools PUBLIC tools/settings)
+target_link_libraries(settings_tools PUBLIC launcher_logic)
+
+add_executable(settings_gen tools/settings/settings_gen.cpp)
+target_link_libraries(settings_gen PRIVATE settings_tools)
+
+add_executable(print_key_block tools/settings/print_key_block.cpp)
+target_link_libraries(print_key_block PRIVATE settings_tools)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/icon/CMakeLists.txt)
+  add_subdirectory(tools/icon)
+endif()
+
+find_package(GTest)
+if(GTest_FOUND)
+  enable_testing()
+  find_package(OpenSSL REQUIRED)
+  file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+  add_executable(unit_tests ${UNIT_TEST_SOURCES})
+  target_include_directories(unit_tests PRIVATE tests/unit)
+  target_link_libraries(unit_tests PRIVATE settings_tools GTest::gtest GTest::gtest_main OpenSSL::Crypto)
+  include(GoogleTest)
+  gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)
+
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/java/CMakeLists.txt)
+    add_subdirectory(tests/java)
+  endif()
+endif()
+
+find_package(benchmark QUIET)
+if(benchmark_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt AND NOT LAUNCHER_SANITIZE)
+  add_subdirectory(bench)
+endif()

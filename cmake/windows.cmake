@@ -1,0 +1,28 @@
+# The Windows tree: the launcher exe for one archive's settings, and the
+# small Windows programs the tests run under Wine.
+
+set(LAUNCHER_SETTINGS "" CACHE FILEPATH "Generated settings source of the archive the launcher is built for")
+if(LAUNCHER_SETTINGS STREQUAL "")
+  message(FATAL_ERROR "LAUNCHER_SETTINGS is not set: run ./build.sh")
+endif()
+set(LAUNCHER_ICON_DIR "" CACHE PATH "Folder holding icon.dib and icon_group.bin")
+
+add_executable(launcher WIN32 exec/main_windows.cpp exec/os_windows.cpp ${LAUNCHER_SETTINGS})
+target_compile_options(launcher PRIVATE -Wall -Wextra -Wpedantic)
+target_link_libraries(launcher PRIVATE launcher_logic)
+target_link_options(launcher PRIVATE -static)
+if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/image.cmake AND NOT LAUNCHER_ICON_DIR STREQUAL "")
+  include(cmake/image.cmake)
+  launcher_image(launcher ${LAUNCHER_ICON_DIR})
+else()
+  target_link_options(launcher PRIVATE -mwindows -s)
+endif()
+
+# Stand-ins and helpers for the tests under Wine.
+add_executable(fake_java tests/wine/fake_java.cpp)
+target_link_options(fake_java PRIVATE -static -municode)
+add_executable(hold_file tests/wine/hold_file.cpp)
+target_link_options(hold_file PRIVATE -static -municode)
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/digest_selftest.cmake)
+  include(tests/wine/digest_selftest.cmake)
+endif()

@@ -1,0 +1,169 @@
+#include "child.hpp"
+
+#include <array>
+#include <cstdio>
+
+#include "command_line.hpp"
+#include "environment.hpp"
+#include "system_message.hpp"
+#include "utf.hpp"
+
+namespace launcher {
+namespace {
+
+constexpr std::uint32_t kConsolePseudoHandleMask = 0x10000003;
+
+std::optional<std::string> variable(Os& os, const char16_t* name) {
+  const std::optional<std::u16string> value = os.environmentVariable(name);
+  if (!value) return std::nullopt;
+  return utf16ToUtf8(*value);
+}
+
+std::vector<std::string> childEnvironment(Os& os) {
+  std::vector<std::string> entries;
+  for (const std::u16string& entry : os.environmentStrings()) entries.push_back(utf16ToUtf8(entry));
+  entries = mergeEnvironment(entries);
+  if (!hasSystemRoot(entries)) entries.push_back("SYSTEMROOT=" + variable(os, u"SYSTEMROOT").value_or(""));
+  return entries;
+}
+
+// Windows 7 and earlier hand out console pseudo-handles that a handle list
+// must not name.
+bool isWindows7OrEarlier(NtVersion version) {
+  return version.major < 6 || (version.major == 6 && version.minor <= 1);
+}
+
+void closeAll(Os& os, const std::array<Handle, 3>& handles) {
+  for (Handle handle : handles) {
+    if (handle != 0) os.close(handle);
+  }
+}
+
+// Inheritable copies of the standard handles, the handle list, the creation;
+// the copies and the thread handle are closed before returning.
+Sys<Handle> createChildProcess(Os& os, const ChildCommand& cmd, Handle stdInput) {
+  const std::array<Handle, 3> standard = {stdInput, cmd.stdOutput, cmd.stdError};
+  const bool oldSystem = isWindows7OrEarlier(os.ntVersion());
+  std::array<Handle, 3> copies = {0, 0, 0};
+  for (std::size_t i = 0; i < standard.size(); ++i) {
+    if (standard[i] == 0) continue;
+    const Sys<Handle> copy = os.duplicateInheritable(standard[i]);
+    if (!copy.ok()) {
+      closeAll(os, copies);
+      return Sys<Handle>::fail(copy.error);
+    }
+    copies[i] = copy.value;
+  }
+
+  ProcessSpec spec;
+  spec.applicationName = utf8ToUtf16(cmd.resolvedPath);
+  spec.commandLine = utf8ToUtf16(composeCommandLine(cmd.args));
+  spec.environment = environmentBlock(childEnvironment(os));
+  spec.creationFlags = kCreateUnicodeEnvironment | kExtendedStartupInfoPresent;
+  spec.startupFlags = kStartfUseStdHandles | (cmd.hideWindow ? kStartfUseShowWindow : 0);
+  spec.showWindow = cmd.hideWindow ? kSwHide : 0;
+  spec.stdInput = copies[0];
+  spec.stdOutput = copies[1];
+  spec.stdError = copies[2];
+  for (Handle copy : copies) {
+    if (copy == 0) continue;
+    if (oldSystem && (copy & kConsolePseudoHandleMask) == 3) continue;
+    spec.inheritList.push_back(copy);
+  }
+  spec.inheritHandles = !spec.inheritList.empty();
+
+  const Sys<Process> created = os.createProcess(spec);
+  if (created.ok()) os.close(created.value.thread);
+  // From here the copies live on only in the child, if there is one.
+  closeAll(os, copies);
+  if (!created.ok()) return Sys<Handle>::fail(created.error);
+  return Sys<Handle>{created.value.process};
+}
+
+}  // namespace
+
+void initChildCommand(ChildCommand& cmd, const std::string& executable, const std::vector<std::string>& arguments) {
+  cmd.executable = executable;
+  cmd.args.clear();
+  cmd.args.push_back(executable);
+  cmd.args.insert(cmd.args.end(), arguments.begin(), arguments.end());
+  cmd.resolvedPath.clear();
+}
+
+std::string exitStatusText(std::uint32_t code) {
+  if (code < 65536) return "exit status " + std::to_string(code);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(code));
+  return std::string("exit status ") + hex;
+}
+
+Result<std::string> resolveExecutable(Os& os, const std::string& name) {
+  const std::vector<std::string> extensions = extensionList(variable(os, u"PATHEXT"));
+  const std::string failure = "exec: " + quoteName(name) + ": ";
+  for (const std::string& candidate : executableCandidates(name, extensions)) {
+    const Sys<bool> directory = os.isDirectory(utf8ToUtf16(candidate));
+    if (directory.ok() && !directory.value) return candidate;
+    // With no extensions the name itself was the only candidate, and the
+    // cause is told precisely.
+    if (extensions.empty()) {
+      if (directory.ok()) return Error{failure + "permission denied", "child start: resolve"};
+      return Error{failure + "CreateFile " + candidate + ": " + systemMessage(os, directory.error),
+                   "child start: resolve"};
+    }
+  }
+  return Error{failure + "file does not exist", "child start: resolve"};
+}
+
+Status startChild(Os& os, ChildCommand& cmd) {
+  Result<std::string> resolved = resolveExecutable(os, cmd.executable);
+  if (!resolved) return resolved.error();
+  cmd.resolvedPath = resolved.value();
+
+  const Sys<Pipe> pipe = os.createPipe();
+  if (!pipe.ok()) return Error{"pipe: " + systemMessage(os, pipe.error), "child start: standard input pipe"};
+
+  const Sys<Handle> process = createChildProcess(os, cmd, pipe.value.read);
+  if (!process.ok()) {
+    os.close(pipe.value.read);
+    os.close(pipe.value.write);
+    return Error{"fork/exec " + cmd.resolvedPath + ": " + systemMessage(os, process.error),
+                 "child start: create process"};
+  }
+  cmd.process = process.value;
+
+  // The child holds its own read end; ours would keep end of input away.
+  os.close(pipe.value.read);
+  return cmd.copier.start(os, pipe.value.write, cmd.input);
+}
+
+Status waitChild(Os& os, ChildCommand& cmd) {
+  std::optional<Error> waitFailure;
+  const Sys<WaitOutcome> waited = os.waitForProcess(cmd.process);
+  if (!waited.ok()) {
+    waitFailure = Error{"WaitForSingleObject: " + systemMessage(os, waited.error), "child wait"};
+  } else if (waited.value != WaitOutcome::signaled) {
+    waitFailure = Error{"os: unexpected result from WaitForSingleObject", "child wait"};
+  } else {
+    const Sys<std::uint32_t> code = os.exitCode(cmd.process);
+    if (!code.ok()) {
+      waitFailure = Error{"GetExitCodeProcess: " + systemMessage(os, code.error), "child wait: exit code"};
+    } else {
+      cmd.exitCode = code.value;
+      os.close(cmd.process);
+      cmd.process = 0;
+    }
+  }
+
+  const Status copied = cmd.copier.take();
+  if (waitFailure) return *waitFailure;
+  if (cmd.exitCode != 0) return Error{exitStatusText(cmd.exitCode), "child wait: exit code"};
+  return copied;
+}
+
+Status runChild(Os& os, ChildCommand& cmd) {
+  const Status started = startChild(os, cmd);
+  if (!started) return started;
+  return waitChild(os, cmd);
+}
+
+}  // namespace launcher

@@ -1,0 +1,44 @@
+// The one child command of a run: resolution of the executable, its
+// environment and command line, the process creation, and the wait.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "key_copier.hpp"
+#include "os.hpp"
+#include "result.hpp"
+
+namespace launcher {
+
+struct ChildCommand {
+  std::string executable;          // as the caller passed it
+  std::vector<std::string> args;   // entry 0 is the executable, as passed
+  std::string resolvedPath;        // set by the start: the candidate found
+  bool hideWindow = false;
+  std::string_view input;          // the standard input's bytes; owned by the caller
+  Handle stdOutput = 0;            // the launcher's own; never closed here
+  Handle stdError = 0;
+  Handle process = 0;              // held from creation until the exit code is read
+  std::uint32_t exitCode = 0;
+  KeyCopier copier;
+};
+
+// Creating the command cannot fail: the name holds a path separator, so
+// nothing is looked up yet.
+void initChildCommand(ChildCommand& cmd, const std::string& executable, const std::vector<std::string>& arguments);
+
+// "exit status " and the code: decimal below 65536, else 0x and hex digits.
+std::string exitStatusText(std::uint32_t code);
+
+// The first candidate that exists and is not a directory.
+Result<std::string> resolveExecutable(Os& os, const std::string& name);
+
+Status startChild(Os& os, ChildCommand& cmd);
+Status waitChild(Os& os, ChildCommand& cmd);
+// Start, then wait; the wait only after a successful start.
+Status runChild(Os& os, ChildCommand& cmd);
+
+}  // namespace launcher

@@ -1,0 +1,14 @@
+# MD5 and SHA-1, for the launcher and every tool or test that needs them.
+# Included from the top-level list file, so paths are from the project root;
+# the per-file flags below hold only for targets made in that same directory.
+set(DIGEST_SOURCES
+  exec/md5.cpp
+  exec/sha1.cpp
+  exec/sha1_shani.cpp)
+
+# Only the SHA-extensions block function may use those instructions: the rest
+# of the program has to run on processors without them, and sha1.cpp checks
+# with cpuid before calling it.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^([xX]86_64|AMD64|amd64|i[3-6]86|x86)$")
+  set_source_files_properties(exec/sha1_shani.cpp PROPERTIES COMPILE_OPTIONS "-msse4.1;-msha")
+endif()

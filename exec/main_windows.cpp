@@ -1,0 +1,14 @@
+// The entry of the launcher exe. Its own command line is never looked at.
+#include <windows.h>
+
+#include "os_windows.hpp"
+#include "vrel.hpp"
+
+int main() {
+  // Before anything else, so that no system dialog can stop the launcher or
+  // the child, which inherits this error mode.
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+
+  launcher::WindowsOs os;
+  ExitProcess(static_cast<UINT>(launcher::runLauncher(os, launcher::launchArgs, launcher::vrel, launcher::vrelKey)));
+}

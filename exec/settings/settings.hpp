@@ -1,0 +1,38 @@
+// What one archive's build supplies. The values are generated into the build
+// tree for that archive; only these declarations live in the sources.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace launcher {
+
+// A field kept masked in the image, so that it never appears in the clear
+// among the executable's bytes: the text is masked[i] ^ mask[i].
+struct MaskedText {
+  const unsigned char* masked = nullptr;
+  const unsigned char* mask = nullptr;
+  std::size_t size = 0;
+};
+
+// The archive's expected digests, as raw bytes.
+struct Vrel {
+  std::string_view md5;
+  std::string_view sha1;
+};
+
+// The decryption parameters the child receives on its standard input.
+struct VrelKey {
+  MaskedText algorithm;
+  MaskedText keysize;
+  MaskedText ivsize;
+  MaskedText password;
+};
+
+extern const std::vector<std::string> launchArgs;
+extern const Vrel vrel;
+extern const VrelKey vrelKey;
+
+}  // namespace launcher

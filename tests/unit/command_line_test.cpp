@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "command_line.hpp"
+#include "test_support.hpp"
+
+namespace launcher {
+namespace {
+
+// Splits a command line by CommandLineToArgvW's rules: 2n backslashes before a
+// quote give n and toggle quoting, 2n+1 give n and a literal quote, a quote
+// right after a closing quote inside quoting is literal; entry 0 is read the
+// same way here, since the launcher never puts quotes or backslash-quote runs
+// into the program name.
+std::vector<std::string> splitCommandLine(const std::string& line) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string arg;
+    bool quoted = false;
+    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+      if (line[i] == '\\') {
+        std::size_t run = 0;
+        while (i < line.size() && line[i] == '\\') ++run, ++i;
+        if (i < line.size() && line[i] == '"') {
+          arg.append(run / 2, '\\');
+          if (run % 2 == 1) {
+            arg += '"';
+            ++i;
+          }
+        } else {
+          arg.append(run, '\\');
+        }
+      } else if (line[i] == '"') {
+        ++i;
+        if (quoted && i < line.size() && line[i] == '"') {
+          arg += '"';
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+      } else {
+        arg += line[i++];
+      }
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+TEST(EscapeArgument, Table) {
+  struct Case {
+    std::string entry;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"jre\\bin\\java", "jre\\bin\\java"},
+      {"a b", "\"a b\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"a\\\"b", "a\\\\\\\"b"},
+      {"C:\\dir name\\", "\"C:\\dir name\\\\\""},
+      {"", "\"\""},
+      {"tab\there", "\"tab\there\""},
+      {"line\nfeed", "line\nfeed"},
+      {"trailing\\", "trailing\\"},
+      {"\"", "\\\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(escapeArgument(c.entry), c.written) << "entry [" << c.entry << "]";
+    EXPECT_EQ(splitCommandLine(c.written), std::vector<std::string>{c.entry}) << "entry [" << c.entry << "]";
+  }
+}
+
+TEST(EscapeArgument, RandomListsRoundTrip) {
+  std::mt19937 random(20261221);
+  const std::string alphabet = "ab \t\"\\\n-";
+  for (int round = 0; round < 5000; ++round) {
+    std::vector<std::string> args = {"jre\\bin\\java"};
+    const int count = static_cast<int>(random() % 4) + 1;
+    for (int k = 0; k < count; ++k) {
+      std::string arg;
+      const int length = static_cast<int>(random() % 8);
+      for (int n = 0; n < length; ++n) arg += alphabet[random() % alphabet.size()];
+      args.push_back(arg);
+    }
+    ASSERT_EQ(splitCommandLine(composeCommandLine(args)), args) << composeCommandLine(args);
+  }
+}
+
+TEST(ComposeCommandLine, BuiltInArgumentsGiveEightyNineCharacters) {
+  std::vector<std::string> args(testing::kLaunchArgs.begin() + 1, testing::kLaunchArgs.end());
+  const std::string line = composeCommandLine(args);
+  EXPECT_EQ(line, "jre\\bin\\java -Xmx800m -XX:NewRatio=1 -XX:+DisableAttachMechanism -jar pelorand-print.vrel");
+  EXPECT_EQ(line.size(), 89u);
+}
+
+TEST(QuoteName, EscapesBackslashesAndQuotes) {
+  EXPECT_EQ(quoteName("jre\\bin\\java"), "\"jre\\\\bin\\\\java\"");
+  EXPECT_EQ(quoteName("a\"b"), "\"a\\\"b\"");
+}
+
+}  // namespace
+}  // namespace launcher

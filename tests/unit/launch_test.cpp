@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "child.hpp"
+#include "fake_os.hpp"
+#include "md5.hpp"
+#include "report.hpp"
+#include "sha1.hpp"
+#include "test_support.hpp"
+#include "vrel.hpp"
+
+namespace launcher {
+namespace {
+
+using testing::FakeOs;
+using testing::Op;
+
+const std::string kArchive = "encrypted archive bytes";
+const std::string kArchivePath = "C:\\app\\pelorand-print.vrel";
+
+std::string digestOf(Digest&& digest, const std::string& bytes) {
+  digest.update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return digest.sum();
+}
+
+class Launch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    md5 = digestOf(Md5(), kArchive);
+    sha1 = digestOf(Sha1(), kArchive);
+    os.addFile("pelorand-print.vrel", kArchive);
+    os.addFile("jre\\bin\\java.exe", "MZ");
+  }
+  Status run() { return launch(os, testing::kLaunchArgs, Vrel{md5, sha1}, key.record()); }
+
+  FakeOs os;
+  testing::PlainKey key = testing::sampleKey();
+  std::string md5;
+  std::string sha1;
+};
+
+TEST_F(Launch, HappyPathHandsTheBlockToTheChild) {
+  ASSERT_EQ(runLauncher(os, testing::kLaunchArgs, Vrel{md5, sha1}, key.record()), 0);
+  ASSERT_EQ(os.createdProcesses().size(), 1u);
+  const ProcessSpec spec = os.createdProcesses()[0];
+  EXPECT_EQ(spec.commandLine,
+            u"jre\\bin\\java -Xmx800m -XX:NewRatio=1 -XX:+DisableAttachMechanism -jar pelorand-print.vrel");
+  EXPECT_EQ(spec.showWindow, 0u);
+  EXPECT_EQ(os.childInput(), composeKey(key.record()));
+  // Both passes read the archive through its absolute path.
+  EXPECT_EQ(os.openedPaths(), (std::vector<std::u16string>{u"C:\\app\\pelorand-print.vrel",
+                                                           u"C:\\app\\pelorand-print.vrel"}));
+  EXPECT_TRUE(os.openHandles().empty());
+  EXPECT_EQ(os.stderrBytes(), "");
+}
+
+// Every Windows operation of a run failing in turn.
+TEST_F(Launch, EachOperationFailingInTurn) {
+  struct Case {
+    Op op;
+    int nth;
+    std::uint32_t error;
+    std::string text;
+    bool childCreated;
+    bool processHandleKept;  // the wait failed, so the handle was not closed
+  };
+  const std::string exec = "fork/exec jre\\bin\\java.exe: ";
+  const std::vector<Case> cases = {
+      {Op::fullPathName, 1, 123, "message 123", false, false},
+      {Op::openForReading, 1, 2, "open " + kArchivePath + ": message 2", false, false},
+      {Op::read, 1, 23, "read " + kArchivePath + ": message 23", false, false},
+      {Op::openForReading, 2, 32, "open " + kArchivePath + ": message 32", false, false},
+      {Op::read, 3, 23, "read " + kArchivePath + ": message 23", false, false},
+      {Op::isDirectory, 2, 5, "exec: \"jre\\\\bin\\\\java\": file does not exist", false, false},
+      {Op::createPipe, 1, 8, "pipe: message 8", false, false},
+      {Op::duplicateInheritable, 1, 6, exec + "message 6", false, false},
+      {Op::duplicateInheritable, 2, 6, exec + "message 6", false, false},
+      {Op::duplicateInheritable, 3, 6, exec + "message 6", false, false},
+      {Op::createProcess, 1, 193, exec + "message 193", false, false},
+      {Op::waitForProcess, 1, 6, "WaitForSingleObject: message 6", true, true},
+      {Op::exitCode, 1, 5, "GetExitCodeProcess: message 5", true, true},
+      {Op::write, 1, 5, "write |1: message 5", true, false},
+  };
+  for (const Case& c : cases) {
+    FakeOs local;
+    local.addFile("pelorand-print.vrel", kArchive);
+    local.addFile("jre\\bin\\java.exe", "MZ");
+    local.failCall(c.op, c.error, c.nth);
+    const std::string name = std::string(testing::opName(c.op)) + " #" + std::to_string(c.nth);
+
+    EXPECT_EQ(runLauncher(local, testing::kLaunchArgs, Vrel{md5, sha1}, key.record()), 2) << name;
+    const std::string report = local.stderrBytes();
+    EXPECT_EQ(report.substr(0, report.find('\n') + 1), "panic: " + c.text + "\n") << name;
+    EXPECT_EQ(local.createdProcesses().size(), c.childCreated ? 1u : 0u) << name;
+    EXPECT_EQ(local.openHandles().size(), c.processHandleKept ? 1u : 0u) << name;
+    if (!c.childCreated) EXPECT_EQ(local.childInput(), "") << name << ": nothing written";
+
+    // The calls stop at the failure, but for the cleanup of what is open.
+    const std::vector<Op> calls = local.calls();
+    const auto failed = std::find_if(calls.begin(), calls.end(), [&, seen = 0](Op op) mutable {
+      return op == c.op && ++seen == c.nth;
+    });
+    for (auto later = failed + 1; later != calls.end(); ++later) {
+      const bool cleanup = *later == Op::close || *later == Op::write;
+      const bool waiting = c.childCreated && (*later == Op::waitForProcess || *later == Op::exitCode);
+      const bool nextCandidate = c.op == Op::isDirectory && *later == Op::isDirectory;
+      EXPECT_TRUE(cleanup || waiting || nextCandidate) << name << ": " << testing::opName(*later) << " ran after it";
+    }
+  }
+}
+
+TEST_F(Launch, FailedClosesOutsideTheCopierAreIgnored) {
+  os.failCall(Op::close, 6, 1);  // the MD5 pass's file
+  os.failCall(Op::close, 6, 3);  // the thread handle
+  EXPECT_TRUE(run().ok());
+}
+
+TEST_F(Launch, FailedCloseOfTheWriteEndIsReported) {
+  os.pipeWriteCloseError = 6;
+  const Status status = run();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().text, "close |1: message 6");
+}
+
+TEST_F(Launch, ChildExitCodeDecides) {
+  for (const std::uint32_t code : {1u, 65536u, 3221225477u}) {
+    FakeOs local;
+    local.addFile("pelorand-print.vrel", kArchive);
+    local.addFile("jre\\bin\\java.exe", "MZ");
+    local.childExitCode = code;
+    const Status status = launch(local, testing::kLaunchArgs, Vrel{md5, sha1}, key.record());
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().text, exitStatusText(code));
+  }
+}
+
+TEST_F(Launch, NoKeyFieldInAnyReport) {
+  for (const Op op : {Op::openForReading, Op::createProcess, Op::write, Op::exitCode}) {
+    FakeOs local;
+    local.addFile("pelorand-print.vrel", kArchive);
+    local.addFile("jre\\bin\\java.exe", "MZ");
+    local.failCall(op, 5);
+    const Status status = launch(local, testing::kLaunchArgs, Vrel{md5, sha1}, key.record());
+    ASSERT_FALSE(status.ok());
+    const std::string report = reportText(status.error());
+    EXPECT_EQ(report.find(testing::kSamplePassword), std::string::npos) << testing::opName(op);
+    EXPECT_EQ(report.find("AES/CBC"), std::string::npos) << testing::opName(op);
+  }
+}
+
+}  // namespace
+}  // namespace launcher
