@@ -44,3 +44,22 @@ find_package(benchmark QUIET)
 if(benchmark_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt AND NOT LAUNCHER_SANITIZE)
   add_subdirectory(bench)
 endif()
+
+# The real exe under Wine; test.sh builds the tree these tests use.
+set(LAUNCHER_TEST_TREE "" CACHE PATH "Build tree holding the launcher and Windows test programs")
+if(GTest_FOUND AND NOT LAUNCHER_TEST_TREE STREQUAL "")
+  find_program(PYTHON3 python3 REQUIRED)
+  set(LAUNCHER_EXE ${LAUNCHER_TEST_TREE}/dist/launcher.exe)
+  set(SAMPLE_KEY_FILE ${CMAKE_SOURCE_DIR}/samples/sample.key)
+  foreach(suite test_launch)
+    add_test(NAME wine.${suite} COMMAND ${PYTHON3} -m unittest -v ${suite}
+             WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/wine)
+    set_tests_properties(wine.${suite} PROPERTIES
+      ENVIRONMENT "LAUNCHER_TEST_TREE=${LAUNCHER_TEST_TREE};WINEPREFIX=${LAUNCHER_TEST_TREE}/wineprefix;WINEDEBUG=-all"
+      TIMEOUT 1200)
+  endforeach()
+endif()
+
+if(GTest_FOUND)
+  add_subdirectory(tests/image)
+endif()

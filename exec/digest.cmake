@@ -9,6 +9,11 @@ set(DIGEST_SOURCES
 # Only the SHA-extensions block function may use those instructions: the rest
 # of the program has to run on processors without them, and sha1.cpp checks
 # with cpuid before calling it.
+#
+# GCC's second scheduling pass hoists message-schedule instructions ahead of
+# the round instructions; they then compete for the same unit and the rounds,
+# which are the critical path, lose about 3% to it. Source order is better.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^([xX]86_64|AMD64|amd64|i[3-6]86|x86)$")
-  set_source_files_properties(exec/sha1_shani.cpp PROPERTIES COMPILE_OPTIONS "-msse4.1;-msha")
+  set_source_files_properties(exec/sha1_shani.cpp PROPERTIES COMPILE_OPTIONS
+    "-msse4.1;-msha;$<$<CXX_COMPILER_ID:GNU>:-fno-schedule-insns2>")
 endif()

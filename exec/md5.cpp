@@ -66,12 +66,16 @@ inline std::uint32_t stepH(std::uint32_t a, std::uint32_t b, std::uint32_t c,
 }
 
 // i = c ^ (b | ~d), with ~d formed first: two operations wait for b.
+// `base` is what the rotated sum is added to: b, except in the last step,
+// where it is b plus the block's starting value, so that the feed-forward
+// does not cost the path one more add.
 template <int S>
 inline std::uint32_t stepI(std::uint32_t a, std::uint32_t b, std::uint32_t c,
-                           std::uint32_t d, std::uint32_t m, std::uint32_t k) {
+                           std::uint32_t d, std::uint32_t m, std::uint32_t k,
+                           std::uint32_t base) {
   a = early(a + m + k);
   a += c ^ (b | ~d);
-  return std::rotl(a, S) + b;
+  return std::rotl(a, S) + base;
 }
 
 }  // namespace
@@ -137,25 +141,24 @@ void md5Compress(std::uint32_t state[4], const unsigned char* data, std::size_t 
     c = stepH<16>(c, d, a, b, m(15), 0x1fa27cf8);
     b = stepH<23>(b, c, d, a, m(2), 0xc4ac5665);
 
-    a = stepI<6>(a, b, c, d, m(0), 0xf4292244);
-    d = stepI<10>(d, a, b, c, m(7), 0x432aff97);
-    c = stepI<15>(c, d, a, b, m(14), 0xab9423a7);
-    b = stepI<21>(b, c, d, a, m(5), 0xfc93a039);
-    a = stepI<6>(a, b, c, d, m(12), 0x655b59c3);
-    d = stepI<10>(d, a, b, c, m(3), 0x8f0ccc92);
-    c = stepI<15>(c, d, a, b, m(10), 0xffeff47d);
-    b = stepI<21>(b, c, d, a, m(1), 0x85845dd1);
-    a = stepI<6>(a, b, c, d, m(8), 0x6fa87e4f);
-    d = stepI<10>(d, a, b, c, m(15), 0xfe2ce6e0);
-    c = stepI<15>(c, d, a, b, m(6), 0xa3014314);
-    b = stepI<21>(b, c, d, a, m(13), 0x4e0811a1);
-    a = stepI<6>(a, b, c, d, m(4), 0xf7537e82);
-    d = stepI<10>(d, a, b, c, m(11), 0xbd3af235);
-    c = stepI<15>(c, d, a, b, m(2), 0x2ad7d2bb);
-    b = stepI<21>(b, c, d, a, m(9), 0xeb86d391);
+    a = stepI<6>(a, b, c, d, m(0), 0xf4292244, b);
+    d = stepI<10>(d, a, b, c, m(7), 0x432aff97, a);
+    c = stepI<15>(c, d, a, b, m(14), 0xab9423a7, d);
+    b = stepI<21>(b, c, d, a, m(5), 0xfc93a039, c);
+    a = stepI<6>(a, b, c, d, m(12), 0x655b59c3, b);
+    d = stepI<10>(d, a, b, c, m(3), 0x8f0ccc92, a);
+    c = stepI<15>(c, d, a, b, m(10), 0xffeff47d, d);
+    b = stepI<21>(b, c, d, a, m(1), 0x85845dd1, c);
+    a = stepI<6>(a, b, c, d, m(8), 0x6fa87e4f, b);
+    d = stepI<10>(d, a, b, c, m(15), 0xfe2ce6e0, a);
+    c = stepI<15>(c, d, a, b, m(6), 0xa3014314, d);
+    b = stepI<21>(b, c, d, a, m(13), 0x4e0811a1, c);
+    a = stepI<6>(a, b, c, d, m(4), 0xf7537e82, b);
+    d = stepI<10>(d, a, b, c, m(11), 0xbd3af235, a);
+    c = stepI<15>(c, d, a, b, m(2), 0x2ad7d2bb, d);
+    b = stepI<21>(b, c, d, a, m(9), 0xeb86d391, early(c + b0));
 
     a += a0;
-    b += b0;
     c += c0;
     d += d0;
   }

@@ -34,10 +34,13 @@ template <int F>
 
 }  // namespace
 
-// On 32-bit x86 there are only eight XMM registers, so the compiler spills
-// some to the stack with aligned moves; but 32-bit Windows code only keeps
-// the stack 4-byte aligned, and this is called from such code. Realigning
-// here costs a few instructions per call, not per block.
+// On 32-bit x86 there are only eight XMM registers, so some values live in
+// stack slots, and SSE instructions that take a slot as their memory operand
+// (sha1nexte does here) fault on Intel processors unless it is 16-byte
+// aligned. The 32-bit Windows ABI promises only 4 bytes, and this is called
+// from ordinary code. GCC for MinGW happens to assume as much and realign by
+// itself; the attribute makes it so for any compiler and flags, at a few
+// instructions per call, not per block.
 __attribute__((force_align_arg_pointer)) void sha1CompressExtensions(
     std::uint32_t state[5], const unsigned char* data, std::size_t blocks) {
   // Words are big-endian; the instructions want the first word of a group

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs every test: the logic natively on the fake layer, and the real exe
+# under Wine with a stand-in runtime. Installs what is missing first.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+tree=$root/build/test
+jobs=$(nproc)
+
+"$root/tools/install_deps.sh" test
+
+# The image's time stamp, which the conformance test checks too.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1767225600)}
+
+echo "== building the launcher and the Windows test programs"
+LAUNCHER_BUILD_DIR=$tree "$root/build.sh"
+cmake --build "$tree/windows" --target fake_java hold_file platform_probe -j "$jobs" > "$tree/test-build.log" 2>&1 ||
+  { tail -n 40 "$tree/test-build.log"; exit 1; }
+if grep -q digest_selftest "$tree/windows/Makefile" 2>/dev/null; then
+  cmake --build "$tree/windows" --target digest_selftest -j "$jobs" >> "$tree/test-build.log" 2>&1 ||
+    { tail -n 40 "$tree/test-build.log"; exit 1; }
+fi
+
+# One Wine prefix per build tree; the server stays up while the tests run.
+export WINEPREFIX=$tree/wineprefix WINEDEBUG=-all
+unset DISPLAY
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  echo "== creating the Wine prefix $WINEPREFIX"
+  wineboot --init > /dev/null 2>&1
+  wineserver -w
+fi
+# Fails harmlessly when a server for this prefix is already up.
+wineserver -p 2>/dev/null || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
+# The first start in a prefix is slow; have it behind us before timed waits.
+wine "$tree/windows/platform_probe.exe" errormode > /dev/null
+
+echo "== building the native tests"
+cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAUNCHER_TEST_TREE="$tree" \
+  -DLAUNCHER_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" \
+  > "$tree/native-build.log" 2>&1 || { tail -n 40 "$tree/native-build.log"; exit 1; }
+cmake --build "$root/build/native" -j "$jobs" >> "$tree/native-build.log" 2>&1 ||
+  { tail -n 40 "$tree/native-build.log"; exit 1; }
+
+echo "== running the tests"
+cd "$root/build/native"
+ctest --output-on-failure -j "$jobs"

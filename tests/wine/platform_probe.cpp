@@ -1,0 +1,66 @@
+// Asks the platform what the launcher's tests must compare with, since Wine
+// words its messages its own way and does not do everything Windows does.
+//   platform_probe message CODE     the system text for CODE, as the launcher forms it
+//   platform_probe spawn PATH       the system text for the error CreateProcessW gives on PATH
+//   platform_probe errormode        whether a child inherits the error mode: "inherited" or "not inherited"
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::string message(DWORD code) {
+  wchar_t buffer[300];
+  DWORD length = 0;
+  for (DWORD language : {DWORD(0x0409), DWORD(0)}) {
+    length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, language,
+                            buffer, 300, nullptr);
+    if (length != 0) break;
+  }
+  if (length == 0) return "winapi error #" + std::to_string(code);
+  while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n')) --length;
+  const int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string out(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wcscmp(argv[1], L"message") == 0) {
+    std::printf("%s", message(std::wcstoul(argv[2], nullptr, 10)).c_str());
+    return 0;
+  }
+  if (argc == 3 && std::wcscmp(argv[1], L"spawn") == 0) {
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION created{};
+    std::wstring line = argv[2];
+    if (CreateProcessW(argv[2], line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
+      TerminateProcess(created.hProcess, 0);
+      std::printf("started");
+      return 1;
+    }
+    std::printf("%s", message(GetLastError()).c_str());
+    return 0;
+  }
+  if (argc == 2 && std::wcscmp(argv[1], L"errormode") == 0) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"probe child";
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION created{};
+    if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) return 2;
+    WaitForSingleObject(created.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(created.hProcess, &code);
+    std::printf(code == (SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX) ? "inherited"
+                                                                                                  : "not inherited");
+    return 0;
+  }
+  if (argc == 2 && std::wcscmp(argv[1], L"child") == 0) return static_cast<int>(GetErrorMode());
+  return 2;
+}

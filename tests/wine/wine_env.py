@@ -1,0 +1,121 @@
+"""Running the real launcher under Wine: shipments in temporary folders, the
+stand-in runtime, launcher variants built for other archives, and the
+platform's own texts to compare with.
+
+Environment: LAUNCHER_TEST_TREE, the build tree that ./build.sh filled for the
+tests (it holds dist/launcher.exe, windows/fake_java.exe and the Wine prefix).
+"""
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+TREE = pathlib.Path(os.environ.get("LAUNCHER_TEST_TREE", ROOT / "build" / "test"))
+WINDOWS = TREE / "windows"
+SAMPLE_KEY = ROOT / "samples" / "sample.key"
+BUILT_IN_COMMAND_LINE = ("jre\\bin\\java -Xmx800m -XX:NewRatio=1 -XX:+DisableAttachMechanism "
+                         "-jar pelorand-print.vrel")
+
+
+def wine_environment(extra=None):
+    env = dict(os.environ)
+    env.update({"WINEPREFIX": str(TREE / "wineprefix"), "WINEDEBUG": "-all"})
+    env.pop("DISPLAY", None)
+    env.update(extra or {})
+    return env
+
+
+def wine(args, cwd, env=None, timeout=300, stdin=subprocess.DEVNULL):
+    """Runs a Windows program; gives (exit status, stdout bytes, stderr bytes)."""
+    done = subprocess.run(["wine"] + [str(a) for a in args], cwd=cwd, env=wine_environment(env),
+                          stdin=stdin, capture_output=True, timeout=timeout)
+    return done.returncode, done.stdout, done.stderr
+
+
+def windows_path(path):
+    """The name Wine gives a Unix path: drive Z:, backslashes."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def probe(*args):
+    status, out, _ = wine([WINDOWS / "platform_probe.exe"] + list(args), cwd=WINDOWS)
+    return out.decode("utf-8")
+
+
+def message(code):
+    """The platform's text for a Windows error number, formed as the launcher forms it."""
+    return probe("message", str(code))
+
+
+def key_block(key_file=SAMPLE_KEY):
+    lines = pathlib.Path(key_file).read_bytes().replace(b"\r\n", b"\n").split(b"\n")[:4]
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+def build_launcher(out, **options):
+    """A launcher for other settings: options as ./build.sh takes them."""
+    args = [str(ROOT / "build.sh"), "--out", str(out)]
+    for name, value in options.items():
+        args += ["--" + name.replace("_", "-"), str(value)]
+    env = dict(os.environ, LAUNCHER_BUILD_DIR=str(TREE / "variants"))
+    done = subprocess.run(args, env=env, capture_output=True, text=True, timeout=600)
+    if done.returncode != 0:
+        raise RuntimeError("build.sh failed: " + done.stderr)
+    return pathlib.Path(out)
+
+
+class Shipment:
+    """A folder as a user would have it: launcher, archive, jre\\bin\\java."""
+
+    def __init__(self, folder, launcher=TREE / "dist" / "launcher.exe",
+                 archive=TREE / "dist" / "pelorand-print.vrel", java=("java.exe",)):
+        self.folder = pathlib.Path(folder)
+        self.launcher = self.folder / "launcher.exe"
+        shutil.copy(launcher, self.launcher)
+        if archive is not None:
+            shutil.copy(archive, self.folder / "pelorand-print.vrel")
+        self.bin = self.folder / "jre" / "bin"
+        self.bin.mkdir(parents=True)
+        for name in java:
+            shutil.copy(WINDOWS / "fake_java.exe", self.bin / name)
+
+    def run(self, args=(), env=None, cwd=None, timeout=300):
+        return wine([self.launcher] + list(args), cwd=cwd or self.folder, env=env, timeout=timeout)
+
+    def run_in_cmd(self, pathext, env=None):
+        """Through cmd, the one way to give a Windows program another PATHEXT under Wine."""
+        command = "set PATHEXT=%s&& launcher.exe" % pathext
+        return wine(["cmd", "/c", command], cwd=self.folder, env=env)
+
+
+def report(stdout):
+    """The stand-in runtime's report: key, value pairs; env entries as a list."""
+    fields = {"env": []}
+    for line in stdout.decode("utf-8", "replace").splitlines():
+        key, _, value = line.partition("=")
+        if key == "env":
+            fields["env"].append(value)
+        elif key in ("cmdline", "module", "startup-flags", "show-window", "error-mode", "stdin", "stdin-end"):
+            fields[key] = value
+    return fields
+
+
+def first_line(stderr):
+    return stderr.decode("utf-8", "replace").split("\n", 1)[0]
+
+
+class WineTestCase(unittest.TestCase):
+    def setUp(self):
+        self._folder = tempfile.TemporaryDirectory(prefix="launcher-wine-")
+        self.folder = pathlib.Path(self._folder.name)
+
+    def tearDown(self):
+        self._folder.cleanup()
+
+    def assertFails(self, result, text):
+        status, _, stderr = result
+        self.assertEqual(status, 2, stderr)
+        self.assertEqual(first_line(stderr), "panic: " + text)

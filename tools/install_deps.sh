@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, whatever the build or the tests need and this
+# machine lacks; says what it installs.  Usage: tools/install_deps.sh build|test
+set -euo pipefail
+
+want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 libpng-dev openjdk-17-jdk-headless)
+if [[ "${1:-build}" == test ]]; then
+  want+=(wine wine32:i386 wine64 libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl valgrind
+         clang-14 libclang-rt-14-dev)
+fi
+
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+missing=()
+for package in "${want[@]}"; do
+  installed "$package" || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "installing: ${missing[*]}"
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "adding the i386 architecture (for 32-bit Wine)"
+  as_root dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+as_root apt-get update -q
+as_root apt-get install -y -q "${missing[@]}"
