@@ -2,6 +2,7 @@
 // words its messages its own way and does not do everything Windows does.
 //   platform_probe message CODE     the system text for CODE, as the launcher forms it
 //   platform_probe spawn PATH       the system text for the error CreateProcessW gives on PATH
+//   platform_probe read PATH        the system text for the error of the first read of PATH (a directory)
 //   platform_probe errormode        whether a child inherits the error mode: "inherited" or "not inherited"
 #include <windows.h>
 
@@ -41,6 +42,22 @@ int wmain(int argc, wchar_t** argv) {
     if (CreateProcessW(argv[2], line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
       TerminateProcess(created.hProcess, 0);
       std::printf("started");
+      return 1;
+    }
+    std::printf("%s", message(GetLastError()).c_str());
+    return 0;
+  }
+  if (argc == 3 && std::wcscmp(argv[1], L"read") == 0) {
+    HANDLE file = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      std::printf("open: %s", message(GetLastError()).c_str());
+      return 1;
+    }
+    char buffer[16];
+    DWORD got = 0;
+    if (ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      std::printf("read succeeded");
       return 1;
     }
     std::printf("%s", message(GetLastError()).c_str());
