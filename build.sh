@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds the launcher for one archive.
 #
-#   ./build.sh [--archive FILE] [--md5 HEX --sha1 HEX] [--key-file FILE] [--out FILE]
+#   ./build.sh [--jar APP.jar | --archive FILE | --md5 HEX --sha1 HEX]
+#              [--key-file FILE] [--icon FILE.png] [--out FILE]
 #
-# With no options: the sample archive and the sample key. The archive's
-# digests are computed here, or taken as given with --md5 and --sha1. The key
-# file holds four lines: algorithm, key size, IV size, password.
-# Prints the path of the exe it wrote. LAUNCHER_BUILD_DIR picks the build tree.
+# --jar packs an application jar into the encrypted archive, writes it beside
+# the exe as pelorand-print.vrel and builds the launcher for it; --archive
+# takes an archive packed before; --md5 and --sha1 give the digests of one
+# made elsewhere. With none of them: the sample application, packed with the
+# key file (by default the sample key). The key file holds four lines: algorithm, key size, IV size,
+# password. Prints the path of the exe it wrote.
+# LAUNCHER_BUILD_DIR picks the build tree; PACK_SEED (hex) makes packing
+# reproducible, which it is for the sample.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -17,12 +22,14 @@ fail() {
   exit 2
 }
 
-archive="" md5="" sha1="" key_file="" out=""
+jar="" archive="" md5="" sha1="" key_file="" icon="" out=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
-    --archive|--md5|--sha1|--key-file|--out)
+    --jar|--archive|--md5|--sha1|--key-file|--icon|--out)
       [[ $# -ge 2 ]] || fail "$1 needs a value"
       case "$1" in
+        --jar) jar=$2 ;;
+        --icon) icon=$2 ;;
         --archive) archive=$2 ;;
         --md5) md5=$2 ;;
         --sha1) sha1=$2 ;;
@@ -31,22 +38,27 @@ while [[ $# -gt 0 ]]; do
       esac
       shift 2 ;;
     -h|--help)
-      sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       exit 0 ;;
     *) fail "unknown option $1 (see --help)" ;;
   esac
 done
 
-if [[ -n "$archive" && ( -n "$md5" || -n "$sha1" ) ]]; then
-  fail "--archive and --md5/--sha1 exclude each other"
-fi
+sources=0
+[[ -n "$jar" ]] && sources=$((sources + 1))
+[[ -n "$archive" ]] && sources=$((sources + 1))
+[[ -n "$md5$sha1" ]] && sources=$((sources + 1))
+[[ $sources -le 1 ]] || fail "--jar, --archive and --md5/--sha1 exclude each other"
 if [[ ( -n "$md5" && -z "$sha1" ) || ( -z "$md5" && -n "$sha1" ) ]]; then
   fail "--md5 and --sha1 go together"
 fi
-[[ -n "$archive" || -n "$md5" ]] || archive=$root/samples/sample-archive.vrel
+sample=0
+[[ $sources -gt 0 ]] || sample=1
 [[ -n "$key_file" ]] || key_file=$root/samples/sample.key
 [[ -n "$out" ]] || out=$build/dist/launcher.exe
+[[ -z "$jar" || -f "$jar" ]] || fail "application jar not found: $jar"
 [[ -z "$archive" || -f "$archive" ]] || fail "archive not found: $archive"
+[[ -z "$icon" || -f "$icon" ]] || fail "icon not found: $icon"
 [[ -f "$key_file" ]] || fail "key file not found: $key_file"
 
 "$root/tools/install_deps.sh" build
@@ -64,7 +76,21 @@ quiet() {
   "$@" >> "$log" 2>&1 || { tail -n 40 "$log" >&2; fail "failed: $* (full log: $log)"; }
 }
 
-# Host tools first: they write this archive's settings and the icon.
+# An application jar (or the sample) becomes the encrypted archive first.
+if [[ -n "$jar" || $sample -eq 1 ]]; then
+  quiet "$root/java/build-jars.sh" "$build/jars"
+  [[ -n "$jar" ]] || jar=$build/jars/sample-app.jar
+  seed=${PACK_SEED:-}
+  # The sample's archive is the same on every build, so its launcher is too.
+  [[ $sample -eq 0 || -n "$seed" ]] || seed=73616d706c65
+  archive=$build/packed/pelorand-print.vrel
+  mkdir -p "$build/packed"
+  pack=(java -jar "$build/jars/packer.jar" --jar "$jar" --key-file "$key_file" --out "$archive")
+  [[ -z "$seed" ]] || pack+=(--seed "$seed")
+  "${pack[@]}" || fail "cannot pack $jar"
+fi
+
+# Host tools next: they write this archive's settings and the icon.
 quiet cmake -S "$root" -B "$build/host" -DCMAKE_BUILD_TYPE=Release
 quiet cmake --build "$build/host" --target settings_gen -j "$(nproc)"
 mkdir -p "$build/settings"
@@ -77,7 +103,10 @@ icon_args=()
 if [[ -f "$root/tools/icon/CMakeLists.txt" ]]; then
   quiet cmake --build "$build/host" --target make_icon -j "$(nproc)"
   mkdir -p "$build/icon"
-  quiet "$build/host/tools/icon/make_icon" "$build/icon/icon.dib" "$build/icon/icon_group.bin"
+  icon_png=()
+  [[ -z "$icon" ]] || icon_png=(--png "$icon")
+  "$build/host/tools/icon/make_icon" "${icon_png[@]}" "$build/icon/icon.dib" "$build/icon/icon_group.bin" ||
+    fail "cannot make the icon"
   icon_args=(-DLAUNCHER_ICON_DIR="$build/icon")
 fi
 

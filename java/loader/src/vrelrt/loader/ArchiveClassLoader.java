@@ -1,0 +1,139 @@
+package vrelrt.loader;
+
+import java.io.ByteArrayInputStream;
+import java.io.IOException;
+import java.net.MalformedURLException;
+import java.net.URL;
+import java.net.URLClassLoader;
+import java.security.CodeSource;
+import java.security.cert.Certificate;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.Enumeration;
+import java.util.List;
+import java.util.jar.Manifest;
+
+/**
+ * Defines the application's classes from decrypted bytes and serves its
+ * resources from memory. It is a URLClassLoader over the application's
+ * Class-Path jars, so those share one loader with the application as they
+ * would under java -jar. Its parent is the platform loader, which keeps the
+ * loader's own classes out of the application's sight.
+ */
+final class ArchiveClassLoader extends URLClassLoader {
+    static {
+        registerAsParallelCapable();
+    }
+
+    private static final String MANIFEST = "META-INF/MANIFEST.MF";
+
+    private final ArchiveReader archive;
+    private final CodeSource codeSource;
+    private final SealedResourceHandler resources = new SealedResourceHandler(this);
+    private volatile Manifest manifest;
+
+    ArchiveClassLoader(ArchiveReader archive, URL archiveUrl, ClassLoader parent) {
+        super(classPathUrls(archive.index.classPath, archiveUrl), parent);
+        this.archive = archive;
+        // Applications find their install directory through their code source.
+        this.codeSource = new CodeSource(archiveUrl, (Certificate[]) null);
+    }
+
+    @Override
+    protected Class<?> findClass(String name) throws ClassNotFoundException {
+        byte[] bytes = sealedResource(name.replace('.', '/') + ".class");
+        if (bytes == null) {
+            return super.findClass(name);
+        }
+        definePackageOf(name);
+        return defineClass(name, bytes, 0, bytes.length, codeSource);
+    }
+
+    @Override
+    public URL findResource(String name) {
+        return archive.index.blobOf(name) < 0 ? super.findResource(name) : resources.urlFor(name);
+    }
+
+    @Override
+    public Enumeration<URL> findResources(String name) throws IOException {
+        List<URL> urls = new ArrayList<URL>();
+        if (archive.index.blobOf(name) >= 0) {
+            urls.add(resources.urlFor(name));
+        }
+        urls.addAll(Collections.list(super.findResources(name)));
+        return Collections.enumeration(urls);
+    }
+
+    /**
+     * The decrypted bytes of an application entry, or null if there is none.
+     * An altered entry ends the process: the caller may be the JVM resolving a
+     * class, with no way to report it, and the application cannot be trusted
+     * to carry on.
+     */
+    byte[] sealedResource(String name) {
+        int blob = archive.index.blobOf(name);
+        if (blob < 0) {
+            return null;
+        }
+        try {
+            return archive.openBlob(blob);
+        } catch (LoaderFailure failure) {
+            failure.reportAndHalt();
+            throw new IllegalStateException("not reached");
+        }
+    }
+
+    /**
+     * Java 8 leaves Package undefined for a plain defineClass; defining it from
+     * the application's manifest keeps getImplementationVersion() and the like
+     * working as they do from a jar.
+     */
+    private void definePackageOf(String className) {
+        int dot = className.lastIndexOf('.');
+        if (dot < 0) {
+            return;
+        }
+        String packageName = className.substring(0, dot);
+        if (getPackage(packageName) != null) {
+            return;
+        }
+        try {
+            Manifest appManifest = manifest();
+            if (appManifest != null) {
+                definePackage(packageName, appManifest, codeSource.getLocation());
+            } else {
+                definePackage(packageName, null, null, null, null, null, null, null);
+            }
+        } catch (IllegalArgumentException racedWithAnotherThread) {
+            // Another thread defined it first; theirs is as good as ours.
+        }
+    }
+
+    private Manifest manifest() {
+        if (manifest == null) {
+            byte[] bytes = sealedResource(MANIFEST);
+            try {
+                manifest = bytes == null ? null : new Manifest(new ByteArrayInputStream(bytes));
+            } catch (IOException e) {
+                manifest = null;
+            }
+        }
+        return manifest;
+    }
+
+    /** As java -jar does: space-separated URLs relative to the archive; unusable ones are skipped. */
+    private static URL[] classPathUrls(String classPath, URL archiveUrl) {
+        List<URL> urls = new ArrayList<URL>();
+        for (String item : classPath.trim().split("\\s+")) {
+            if (item.isEmpty()) {
+                continue;
+            }
+            try {
+                urls.add(new URL(archiveUrl, item));
+            } catch (MalformedURLException e) {
+                // java -jar ignores such an entry too.
+            }
+        }
+        return urls.toArray(new URL[0]);
+    }
+}

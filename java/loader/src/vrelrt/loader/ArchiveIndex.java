@@ -1,0 +1,95 @@
+package vrelrt.loader;
+
+import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
+import java.io.DataInputStream;
+import java.io.DataOutputStream;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+
+/**
+ * What blob 0 decrypts to: the application's Main-Class and Class-Path (empty
+ * if it had none), then the names of the application's entries in blob order.
+ * Keeping names here, encrypted, means the archive's own entry names reveal
+ * nothing about the application.
+ * Encoding: a count or string length is a big-endian int, strings are UTF-8.
+ */
+public final class ArchiveIndex {
+    public final String mainClass;
+    public final String classPath;
+    private final List<String> names;
+    private final Map<String, Integer> blobByName = new HashMap<String, Integer>();
+
+    public ArchiveIndex(String mainClass, String classPath, List<String> names) {
+        this.mainClass = mainClass;
+        this.classPath = classPath;
+        this.names = Collections.unmodifiableList(new ArrayList<String>(names));
+        for (int i = 0; i < names.size(); i++) {
+            blobByName.put(names.get(i), i + 1);
+        }
+    }
+
+    /** The blob holding the named entry, or -1 if the application has no such entry. */
+    public int blobOf(String name) {
+        Integer blob = blobByName.get(name);
+        return blob == null ? -1 : blob;
+    }
+
+    public List<String> names() {
+        return names;
+    }
+
+    public byte[] toBytes() {
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        try (DataOutputStream out = new DataOutputStream(bytes)) {
+            writeString(out, mainClass);
+            writeString(out, classPath);
+            out.writeInt(names.size());
+            for (String name : names) {
+                writeString(out, name);
+            }
+        } catch (IOException e) {
+            throw new IllegalStateException("writing to memory cannot fail", e);
+        }
+        return bytes.toByteArray();
+    }
+
+    public static ArchiveIndex parse(byte[] bytes) throws IOException {
+        DataInputStream in = new DataInputStream(new ByteArrayInputStream(bytes));
+        String mainClass = readString(in);
+        String classPath = readString(in);
+        int count = in.readInt();
+        if (count < 0 || count > in.available()) {
+            throw new IOException("index entry count is impossible");
+        }
+        List<String> names = new ArrayList<String>(count);
+        for (int i = 0; i < count; i++) {
+            names.add(readString(in));
+        }
+        if (in.read() != -1) {
+            throw new IOException("index has bytes after its last entry");
+        }
+        return new ArchiveIndex(mainClass, classPath, names);
+    }
+
+    private static void writeString(DataOutputStream out, String value) throws IOException {
+        byte[] utf8 = value.getBytes(StandardCharsets.UTF_8);
+        out.writeInt(utf8.length);
+        out.write(utf8);
+    }
+
+    private static String readString(DataInputStream in) throws IOException {
+        int length = in.readInt();
+        if (length < 0 || length > in.available()) {
+            throw new IOException("index string length is impossible");
+        }
+        byte[] utf8 = new byte[length];
+        in.readFully(utf8);
+        return new String(utf8, StandardCharsets.UTF_8);
+    }
+}

@@ -1,0 +1,161 @@
+package vrelrt.loader;
+
+import java.io.ByteArrayOutputStream;
+import java.nio.ByteBuffer;
+import java.security.GeneralSecurityException;
+import java.security.InvalidAlgorithmParameterException;
+import java.security.MessageDigest;
+import java.security.NoSuchAlgorithmException;
+import java.security.spec.AlgorithmParameterSpec;
+import java.util.Arrays;
+import java.util.Locale;
+import java.util.zip.DataFormatException;
+import java.util.zip.Deflater;
+import java.util.zip.Inflater;
+import javax.crypto.BadPaddingException;
+import javax.crypto.Cipher;
+import javax.crypto.IllegalBlockSizeException;
+import javax.crypto.Mac;
+import javax.crypto.NoSuchPaddingException;
+import javax.crypto.SecretKey;
+import javax.crypto.spec.GCMParameterSpec;
+import javax.crypto.spec.IvParameterSpec;
+import javax.crypto.spec.SecretKeySpec;
+
+/**
+ * Turns one archive entry into a sealed blob and back: deflate (ciphertext
+ * does not compress, so it happens first), encrypt with the configured
+ * transformation and a per-blob IV, then append HMAC-SHA256 over the blob
+ * number and the ciphertext. The number in the MAC stops blobs being swapped
+ * between entries; checking the MAC before decrypting means an altered blob is
+ * rejected instead of handed to the cipher.
+ */
+public final class BlobCipher {
+    private static final String HMAC = "HmacSHA256";
+    private static final int TAG_BYTES = 32;
+    private static final int GCM_TAG_BITS = 128;
+
+    private final CipherSettings settings;
+    private final KeyMaterial keys;
+    private final SecretKey cipherKey;
+    private final SecretKeySpec macKey;
+
+    public BlobCipher(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
+        requireAvailable(settings.transformation);
+        this.settings = settings;
+        this.keys = keys;
+        this.cipherKey = new SecretKeySpec(keys.cipherKey(settings.keyBytes()), keyAlgorithm(settings.transformation));
+        this.macKey = new SecretKeySpec(keys.macKey(), HMAC);
+    }
+
+    /** Lets a caller fail fast, before paying for key derivation. */
+    public static void requireAvailable(String transformation) throws NoSuchAlgorithmException, NoSuchPaddingException {
+        Cipher.getInstance(transformation);
+    }
+
+    /** A MAC mismatch, or a blob that passed its MAC yet does not decode. */
+    public static final class IntegrityException extends GeneralSecurityException {
+        private static final long serialVersionUID = 1L;
+
+        IntegrityException(String message) {
+            super(message);
+        }
+    }
+
+    public byte[] seal(int blob, byte[] plain) throws GeneralSecurityException {
+        Cipher cipher = cipherFor(Cipher.ENCRYPT_MODE, blob);
+        byte[] ciphertext = cipher.doFinal(deflate(plain));
+        byte[] sealed = Arrays.copyOf(ciphertext, ciphertext.length + TAG_BYTES);
+        System.arraycopy(tag(blob, ciphertext, ciphertext.length), 0, sealed, ciphertext.length, TAG_BYTES);
+        return sealed;
+    }
+
+    public byte[] open(int blob, byte[] sealed) throws GeneralSecurityException {
+        int length = sealed.length - TAG_BYTES;
+        if (length < 0) {
+            throw new IntegrityException("too short to hold its tag");
+        }
+        byte[] expected = tag(blob, sealed, length);
+        if (!MessageDigest.isEqual(expected, Arrays.copyOfRange(sealed, length, sealed.length))) {
+            throw new IntegrityException("failed its integrity check");
+        }
+        byte[] compressed;
+        try {
+            compressed = cipherFor(Cipher.DECRYPT_MODE, blob).doFinal(sealed, 0, length);
+        } catch (BadPaddingException | IllegalBlockSizeException e) {
+            throw new IntegrityException("does not decrypt");
+        }
+        return inflate(compressed);
+    }
+
+    private byte[] tag(int blob, byte[] data, int length) throws GeneralSecurityException {
+        Mac hmac = Mac.getInstance(HMAC);
+        hmac.init(macKey);
+        hmac.update(ByteBuffer.allocate(4).putInt(blob).array());
+        hmac.update(data, 0, length);
+        return hmac.doFinal();
+    }
+
+    private Cipher cipherFor(int mode, int blob) throws GeneralSecurityException {
+        Cipher cipher = Cipher.getInstance(settings.transformation);
+        if (settings.ivBits == 0) {
+            cipher.init(mode, cipherKey);
+            // Left without an IV, an encrypting cipher that needs one invents a
+            // random one, which the loader could never reproduce.
+            if (mode == Cipher.ENCRYPT_MODE && cipher.getIV() != null) {
+                throw new InvalidAlgorithmParameterException("this transformation needs an IV but the IV size is 0");
+            }
+        } else {
+            cipher.init(mode, cipherKey, parameters(keys.iv(blob, settings.ivBytes())));
+        }
+        return cipher;
+    }
+
+    private AlgorithmParameterSpec parameters(byte[] iv) {
+        String[] parts = settings.transformation.split("/");
+        boolean gcm = parts.length > 1 && parts[1].toUpperCase(Locale.ROOT).equals("GCM");
+        return gcm ? new GCMParameterSpec(GCM_TAG_BITS, iv) : new IvParameterSpec(iv);
+    }
+
+    private static String keyAlgorithm(String transformation) {
+        int slash = transformation.indexOf('/');
+        return slash < 0 ? transformation : transformation.substring(0, slash);
+    }
+
+    private static byte[] deflate(byte[] plain) {
+        Deflater deflater = new Deflater(Deflater.BEST_COMPRESSION);
+        try {
+            deflater.setInput(plain);
+            deflater.finish();
+            ByteArrayOutputStream out = new ByteArrayOutputStream(plain.length / 2 + 64);
+            byte[] chunk = new byte[8192];
+            while (!deflater.finished()) {
+                out.write(chunk, 0, deflater.deflate(chunk));
+            }
+            return out.toByteArray();
+        } finally {
+            deflater.end();
+        }
+    }
+
+    private static byte[] inflate(byte[] compressed) throws IntegrityException {
+        Inflater inflater = new Inflater();
+        try {
+            inflater.setInput(compressed);
+            ByteArrayOutputStream out = new ByteArrayOutputStream(compressed.length * 3 + 64);
+            byte[] chunk = new byte[8192];
+            while (!inflater.finished()) {
+                int n = inflater.inflate(chunk);
+                if (n == 0 && (inflater.needsInput() || inflater.needsDictionary())) {
+                    throw new IntegrityException("is cut short");
+                }
+                out.write(chunk, 0, n);
+            }
+            return out.toByteArray();
+        } catch (DataFormatException e) {
+            throw new IntegrityException("does not decompress");
+        } finally {
+            inflater.end();
+        }
+    }
+}

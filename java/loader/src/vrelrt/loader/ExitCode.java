@@ -1,0 +1,22 @@
+package vrelrt.loader;
+
+/**
+ * Exit codes of the loader's own failures. 1 stays the JVM's code for an
+ * uncaught application exception and 2 is left free, so a caller can tell the
+ * loader refusing from the application failing.
+ */
+final class ExitCode {
+    /** Standard input was not exactly four lines ended by CR LF, then end of input. */
+    static final int MALFORMED_KEY_BLOCK = 3;
+    /** The runtime has no such cipher transformation, or it rejects the key or IV size. */
+    static final int CIPHER_UNAVAILABLE = 4;
+    /** The password (or the other cipher settings) is not the one the archive was packed with. */
+    static final int WRONG_PASSWORD = 5;
+    /** The archive is missing, unreadable, or an entry failed its integrity check. */
+    static final int ARCHIVE_DAMAGED = 6;
+    /** The archive is intact but its application cannot be started (no such main class or method). */
+    static final int CANNOT_START = 7;
+
+    private ExitCode() {
+    }
+}

@@ -1,0 +1,28 @@
+package vrelrt.loader;
+
+/**
+ * A reason the loader refuses to go on, worded as the single line the user
+ * sees. Messages are built from fixed text and archive entry names only, never
+ * from a key block field.
+ */
+final class LoaderFailure extends Exception {
+    private static final long serialVersionUID = 1L;
+
+    private final int exitCode;
+
+    LoaderFailure(int exitCode, String message) {
+        super(message);
+        this.exitCode = exitCode;
+    }
+
+    /**
+     * Halts rather than exits: this may run inside class loading, where a
+     * shutdown hook needing a class could deadlock, and once an entry is known to
+     * be altered nothing more of the application should run anyway.
+     */
+    void reportAndHalt() {
+        System.err.println(getMessage());
+        System.err.flush();
+        Runtime.getRuntime().halt(exitCode);
+    }
+}

@@ -1,0 +1,71 @@
+package vrelrt.packer;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import vrelrt.loader.CipherSettings;
+
+/**
+ * The key file shared with the native build: exactly four lines (algorithm,
+ * key size, IV size, password), each ended by LF or CR LF. It is not
+ * repaired when malformed, because the native build reads the same file and
+ * the two must not disagree on what it says.
+ */
+final class KeyFile {
+    private KeyFile() {
+    }
+
+    static CipherSettings read(Path file) throws PackFailure {
+        byte[] data;
+        try {
+            data = Files.readAllBytes(file);
+        } catch (IOException e) {
+            throw new PackFailure("key file " + file + ": cannot be read");
+        }
+        try {
+            return CipherSettings.fromLines(splitLines(file, data));
+        } catch (CipherSettings.InvalidField e) {
+            throw refused(file, e.getMessage());
+        } finally {
+            Arrays.fill(data, (byte) 0);
+        }
+    }
+
+    private static List<byte[]> splitLines(Path file, byte[] data) throws PackFailure {
+        List<byte[]> lines = new ArrayList<byte[]>();
+        int start = 0;
+        while (start < data.length) {
+            int lineFeed = indexOf(data, (byte) '\n', start, data.length);
+            if (lineFeed < 0) {
+                int count = lines.size() + 1;
+                throw refused(file, count == 4 ? "line 4 is not ended by a line feed" : "has " + count + " lines, expected 4");
+            }
+            int end = lineFeed > start && data[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+            if (indexOf(data, (byte) '\r', start, end) >= 0) {
+                throw refused(file, "line " + (lines.size() + 1) + " holds a carriage return that does not end it");
+            }
+            lines.add(Arrays.copyOfRange(data, start, end));
+            start = lineFeed + 1;
+        }
+        if (lines.size() != 4) {
+            throw refused(file, "has " + lines.size() + " lines, expected 4");
+        }
+        return lines;
+    }
+
+    private static int indexOf(byte[] data, byte wanted, int from, int to) {
+        for (int i = from; i < to; i++) {
+            if (data[i] == wanted) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    private static PackFailure refused(Path file, String problem) {
+        return new PackFailure("key file " + file + ": " + problem);
+    }
+}

@@ -1,0 +1,401 @@
+#!/usr/bin/env python3
+"""Packs the sample application and runs the archive as the launcher does:
+the same JVM options, the key block on standard input.
+
+    python3 tests/java/test_packer.py --jars OUT_DIR [--block-tool PATH] [--java JAVA]
+
+OUT_DIR holds packer.jar and sample-app.jar (java/build-jars.sh). The block
+tool, if given, is run as `PATH KEYFILE` and prints the launcher's own key
+block for that key file.
+"""
+
+import argparse
+import os
+import secrets
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+COMMITTED_KEY = REPO / "samples" / "sample.key"
+LAUNCHER_JVM_OPTIONS = ["-Xmx800m", "-XX:NewRatio=1", "-XX:+DisableAttachMechanism"]
+LOADER_PREFIX = "vrelrt/loader/"
+HEADER = "VREL-INF/header"
+
+# Exit codes the loader documents for its own refusals.
+MALFORMED_KEY_BLOCK, CIPHER_UNAVAILABLE, WRONG_PASSWORD, ARCHIVE_DAMAGED = 3, 4, 5, 6
+
+CONFIG = {}
+FIXTURE = {}
+
+
+def clean_env(**extra):
+    """Without the JVM's option variables, which would add lines to stderr."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("SAMPLE_") and k not in ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")}
+    env.update(extra)
+    return env
+
+
+def key_fields(path):
+    """The four fields of a key file (LF or CR LF endings)."""
+    lines = Path(path).read_bytes().split(b"\n")
+    assert len(lines) == 5 and lines[4] == b"", f"{path} is not four lines"
+    return [line[:-1] if line.endswith(b"\r") else line for line in lines[:4]]
+
+
+def key_block(fields):
+    return b"".join(field + b"\r\n" for field in fields)
+
+
+def write_key_file(path, fields, ending=b"\n"):
+    Path(path).write_bytes(b"".join(field + ending for field in fields))
+
+
+def pack(app_jar, key_file, out, *extra):
+    return subprocess.run(
+        [CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--jar", str(app_jar),
+         "--key-file", str(key_file), "--out", str(out), *extra],
+        capture_output=True, env=clean_env())
+
+
+def run_jar(jar, stdin=b"", args=(), env=None, cwd=None, jvm=()):
+    return subprocess.run(
+        [CONFIG["java"], *LAUNCHER_JVM_OPTIONS, *jvm, "-jar", str(jar), *args],
+        input=stdin, capture_output=True, env=clean_env(**(env or {})), cwd=cwd)
+
+
+def rewrite_zip(source, target, change):
+    """Copies a zip entry by entry; change(name, data) returns new data, or None to drop it."""
+    with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, "w", zipfile.ZIP_STORED) as new:
+        for info in old.infolist():
+            data = change(info.filename, old.read(info))
+            if data is not None:
+                new.writestr(info, data)
+
+
+def flip(data, position):
+    data = bytearray(data)
+    data[position] ^= 0x01
+    return bytes(data)
+
+
+class ToolTestCase(unittest.TestCase):
+    def assert_one_line_refusal(self, result, exit_code, fragment, secrets=()):
+        """The loader's or packer's way of saying no: one line, its own code, no trace, no secret."""
+        output = result.stdout + result.stderr
+        self.assertEqual(result.returncode, exit_code, output)
+        lines = result.stderr.decode(errors="replace").splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertIn(fragment, lines[0])
+        self.assertNotIn(b"Exception", output)
+        self.assertNotIn(b"at java.", output)
+        for secret in secrets:
+            if secret:
+                self.assertNotIn(secret, output)
+
+
+def setUpModule():
+    FIXTURE["tmp"] = tempfile.TemporaryDirectory(prefix="vrel-test-")
+    tmp = Path(FIXTURE["tmp"].name)
+    if COMMITTED_KEY.is_file():
+        key_file = COMMITTED_KEY
+    else:
+        # Same shape as the committed file, until the lead adds it.
+        key_file = tmp / "sample.key"
+        password = (secrets.token_hex(4) + "-" + secrets.token_hex(2)).encode()
+        write_key_file(key_file, [b"AES/CBC/PKCS5Padding", b"128", b"128", password], b"\r\n")
+    fields = key_fields(key_file)
+    archive = tmp / "sample.vrel"
+    result = pack(CONFIG["jars"] / "sample-app.jar", key_file, archive)
+    if result.returncode != 0:
+        raise RuntimeError("packing the sample failed: " + result.stderr.decode(errors="replace"))
+    good = run_jar(archive, key_block(fields))
+    if good.returncode != 0:
+        raise RuntimeError("the packed sample does not run: " + good.stderr.decode(errors="replace"))
+    FIXTURE.update(key_file=key_file, fields=fields, password=fields[3], archive=archive,
+                   good_stdout=good.stdout)
+
+
+def tearDownModule():
+    FIXTURE["tmp"].cleanup()
+
+
+class RunsAsThePlainJarDoes(ToolTestCase):
+    def test_output_exit_code_and_uncaught_exception_match_plain_run(self):
+        cases = [
+            ("no arguments", [], {}, 0),
+            ("arguments pass through", ["one", "two words", "", "--flag=x"], {}, 0),
+            ("exit code kept", ["a"], {"SAMPLE_EXIT_CODE": "42"}, 42),
+            ("uncaught exception", [], {"SAMPLE_THROW": "1"}, 1),
+        ]
+        for name, args, env, exit_code in cases:
+            with self.subTest(name):
+                plain = run_jar(CONFIG["jars"] / "sample-app.jar", args=args, env=env)
+                packed = run_jar(FIXTURE["archive"], key_block(FIXTURE["fields"]), args, env)
+                self.assertEqual(plain.returncode, exit_code, plain.stderr)
+                self.assertIn(b"greeting: Hello from a resource", plain.stdout)
+                self.assertEqual((packed.returncode, packed.stdout, packed.stderr),
+                                 (plain.returncode, plain.stdout, plain.stderr))
+
+    def test_block_from_the_launchers_own_tool(self):
+        if not CONFIG["block_tool"]:
+            self.skipTest("no --block-tool given")
+        tool = subprocess.run([CONFIG["block_tool"], str(FIXTURE["key_file"])], capture_output=True, check=True)
+        result = run_jar(FIXTURE["archive"], tool.stdout, ["from", "tool"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"argument 1: [tool]", result.stdout)
+        self.assertNotIn(FIXTURE["password"], result.stdout + result.stderr)
+
+    def test_class_path_jars_next_to_the_archive_are_used(self):
+        # The application jar loses sample.properties and gets it back, with
+        # other content, from a jar its Class-Path names.
+        tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        (tmp / "lib").mkdir()
+        with zipfile.ZipFile(tmp / "lib" / "extra.jar", "w") as extra:
+            extra.writestr("sample.properties", "edition=from the class path\n")
+
+        def relink(name, data):
+            if name == "sample.properties":
+                return None
+            if name == "META-INF/MANIFEST.MF":
+                return data.replace(b"\r\n\r\n", b"\r\nClass-Path: lib/extra.jar\r\n\r\n")
+            return data
+
+        app = tmp / "app.jar"
+        rewrite_zip(CONFIG["jars"] / "sample-app.jar", app, relink)
+        archive = tmp / "app.vrel"
+        self.assertEqual(pack(app, FIXTURE["key_file"], archive).returncode, 0)
+        plain = run_jar(app)
+        packed = run_jar(archive, key_block(FIXTURE["fields"]))
+        self.assertIn(b"edition: from the class path", plain.stdout)
+        self.assertEqual((packed.returncode, packed.stdout, packed.stderr),
+                         (plain.returncode, plain.stdout, plain.stderr))
+
+
+class RefusesBadKeyBlocks(ToolTestCase):
+    def test_each_refusal_is_one_line_and_its_own_exit_code(self):
+        fields = FIXTURE["fields"]
+        good = key_block(fields)
+        wrong_password = fields[3][:-1] + (b"x" if fields[3][-1:] != b"x" else b"y")
+        cases = [
+            ("wrong password", key_block(fields[:3] + [wrong_password]), WRONG_PASSWORD, "wrong password"),
+            ("other available transformation", key_block([b"AES/CTR/NoPadding"] + fields[1:]),
+             WRONG_PASSWORD, "wrong password"),
+            ("other key size", key_block(fields[:1] + [b"256"] + fields[2:]), WRONG_PASSWORD, "wrong password"),
+            ("three lines", key_block(fields[:3]), MALFORMED_KEY_BLOCK, "has 3 lines, expected 4"),
+            ("no final CR LF", good[:-2], MALFORMED_KEY_BLOCK, "line 4 is not ended by CR LF"),
+            ("final LF only", good[:-2] + b"\n", MALFORMED_KEY_BLOCK, "line 4 is not ended by CR LF"),
+            ("extra input", good + b"x", MALFORMED_KEY_BLOCK, "unexpected input after line 4"),
+            ("extra empty line", good + b"\r\n", MALFORMED_KEY_BLOCK, "unexpected input after line 4"),
+            ("LF endings", b"".join(f + b"\n" for f in fields), MALFORMED_KEY_BLOCK, "line 1 is not ended by CR LF"),
+            ("no input", b"", MALFORMED_KEY_BLOCK, "has 0 lines, expected 4"),
+            ("key size not a number", key_block(fields[:1] + [b"12x"] + fields[2:]), MALFORMED_KEY_BLOCK,
+             "line 2 (key size)"),
+            ("unknown transformation", key_block([b"NOPE/CBC/PKCS5Padding"] + fields[1:]), CIPHER_UNAVAILABLE,
+             "not available"),
+        ]
+        for name, stdin, exit_code, fragment in cases:
+            with self.subTest(name):
+                result = run_jar(FIXTURE["archive"], stdin)
+                self.assert_one_line_refusal(result, exit_code, fragment, [FIXTURE["password"], wrong_password])
+                self.assertEqual(result.stdout, b"", "the application must not have started")
+
+
+class DetectsTampering(ToolTestCase):
+    def tampered(self, change):
+        target = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name)) / "tampered.vrel"
+        rewrite_zip(FIXTURE["archive"], target, change)
+        return target
+
+    def test_altered_archives_are_refused_not_run_on_garbage(self):
+        with zipfile.ZipFile(FIXTURE["archive"]) as archive:
+            sealed = [n for n in archive.namelist() if n.startswith("VREL-INF/") and n != HEADER]
+        first, second = "VREL-INF/data/1", "VREL-INF/data/2"
+        with zipfile.ZipFile(FIXTURE["archive"]) as archive:
+            swapped = {first: archive.read(second), second: archive.read(first)}
+        # The MAC must be what notices, not a padding or inflate error later.
+        cases = [(f"{name} byte {pos} flipped", lambda n, d, name=name, pos=pos: flip(d, pos) if n == name else d,
+                  ARCHIVE_DAMAGED, "failed its integrity check")
+                 for name in sealed for pos in (0, -1)]
+        cases += [
+            ("two blobs swapped", lambda n, d: swapped.get(n, d), ARCHIVE_DAMAGED, "failed its integrity check"),
+            ("a blob removed", lambda n, d: None if n == sealed[-1] else d, ARCHIVE_DAMAGED, "is missing"),
+            ("header magic altered", lambda n, d: flip(d, 0) if n == HEADER else d, ARCHIVE_DAMAGED,
+             "archive damaged"),
+            # The header cannot carry a MAC; an altered salt yields another key.
+            ("header salt altered", lambda n, d: flip(d, 9) if n == HEADER else d, WRONG_PASSWORD,
+             "wrong password"),
+        ]
+        for name, change, exit_code, fragment in cases:
+            with self.subTest(name):
+                result = run_jar(self.tampered(change), key_block(FIXTURE["fields"]))
+                self.assert_one_line_refusal(result, exit_code, fragment, [FIXTURE["password"]])
+                # Entries are checked as they are used, so the application may
+                # have begun; what it printed must still be the real thing.
+                self.assertTrue(FIXTURE["good_stdout"].startswith(result.stdout), result.stdout)
+
+
+class KeepsPlaintextOffDisk(ToolTestCase):
+    def test_running_writes_nothing(self):
+        # The fresh working and temp directory lies inside the tree watched,
+        # as does the archive's own directory.
+        work = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+
+        def snapshot():
+            return sorted(str(p.relative_to(FIXTURE["tmp"].name)) for p in Path(FIXTURE["tmp"].name).rglob("*"))
+
+        before = snapshot()
+        result = run_jar(FIXTURE["archive"], key_block(FIXTURE["fields"]), cwd=work,
+                         jvm=[f"-Djava.io.tmpdir={work}"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(snapshot(), before)
+
+    def test_archive_holds_no_plain_application_bytes(self):
+        archive_bytes = FIXTURE["archive"].read_bytes()
+        with zipfile.ZipFile(CONFIG["jars"] / "sample-app.jar") as app:
+            app_entries = {n: app.read(n) for n in app.namelist() if not n.endswith("/")}
+        with zipfile.ZipFile(FIXTURE["archive"]) as archive:
+            names = archive.namelist()
+            class_files = {n for n in names if archive.read(n)[:4] == b"\xca\xfe\xba\xbe"}
+        self.assertTrue(class_files)
+        self.assertTrue(all(n.startswith(LOADER_PREFIX) for n in class_files), class_files)
+        self.assertFalse(set(app_entries) & set(names) - {"META-INF/MANIFEST.MF"})
+        self.assertNotIn(b"sampleapp", archive_bytes, "application names must only appear encrypted")
+        for name, data in app_entries.items():
+            with self.subTest(name):
+                self.assertNotIn(data, archive_bytes)
+
+
+class SealsEachEntryApart(ToolTestCase):
+    def test_equal_entries_give_unrelated_blobs(self):
+        # Reusing one IV would make equal plaintexts show as equal ciphertexts.
+        tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        app = tmp / "twins.jar"
+        with zipfile.ZipFile(CONFIG["jars"] / "sample-app.jar") as source, zipfile.ZipFile(app, "w") as jar:
+            for name in source.namelist():
+                jar.writestr(name, source.read(name))
+            jar.writestr("twin/a.txt", "the same text " * 20)
+            jar.writestr("twin/b.txt", "the same text " * 20)
+        archive = tmp / "twins.vrel"
+        self.assertEqual(pack(app, FIXTURE["key_file"], archive).returncode, 0)
+        with zipfile.ZipFile(archive) as packed:
+            blobs = [packed.read(n) for n in packed.namelist() if n.startswith("VREL-INF/data/")]
+        firsts = [blob[:16] for blob in blobs]
+        self.assertEqual(len(set(firsts)), len(firsts))
+
+
+class PacksReproducibly(ToolTestCase):
+    def test_same_seed_same_bytes_otherwise_a_fresh_salt(self):
+        tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        app = CONFIG["jars"] / "sample-app.jar"
+        outputs = {}
+        for name, extra in [("seed a", ["--seed", "0a1b2c"]), ("seed a again", ["--seed", "0A1B2C"]),
+                            ("seed b", ["--seed", "0a1b2d"]), ("random", []), ("random again", [])]:
+            result = pack(app, FIXTURE["key_file"], tmp / name, *extra)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            outputs[name] = (tmp / name).read_bytes()
+        self.assertEqual(outputs["seed a"], outputs["seed a again"])
+        self.assertNotEqual(outputs["seed a"], outputs["seed b"])
+        self.assertNotEqual(outputs["random"], outputs["random again"])
+        result = run_jar(tmp / "seed a", key_block(FIXTURE["fields"]))
+        self.assertEqual(result.stdout, FIXTURE["good_stdout"])
+
+
+class PacksOtherCipherSettings(ToolTestCase):
+    def test_each_setting_round_trips(self):
+        tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        password = b"Other-pass-42"
+        cases = [
+            (b"AES/CBC/PKCS5Padding", b"256", b"128", b"\n"),
+            (b"AES/GCM/NoPadding", b"128", b"96", b"\r\n"),
+            (b"AES/CTR/NoPadding", b"192", b"128", b"\n"),
+            (b"AES/ECB/PKCS5Padding", b"128", b"0", b"\r\n"),
+        ]
+        for transformation, key_bits, iv_bits, ending in cases:
+            fields = [transformation, key_bits, iv_bits, password]
+            with self.subTest(b" ".join(fields[:3]).decode()):
+                key_file = tmp / "cipher.key"
+                write_key_file(key_file, fields, ending)
+                archive = tmp / "cipher.vrel"
+                packed = pack(CONFIG["jars"] / "sample-app.jar", key_file, archive)
+                self.assertEqual(packed.returncode, 0, packed.stderr)
+                result = run_jar(archive, key_block(fields))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, FIXTURE["good_stdout"])
+
+
+class RefusesBadPackerInput(ToolTestCase):
+    PASSWORD = b"Pass-w0rd-xyz"
+
+    def test_bad_key_files(self):
+        cbc = [b"AES/CBC/PKCS5Padding", b"128", b"128", self.PASSWORD]
+        cases = [
+            ("three lines", b"".join(f + b"\n" for f in cbc[:3]), "has 3 lines, expected 4"),
+            ("no final line feed", b"\n".join(cbc), "line 4 is not ended by a line feed"),
+            ("five lines", b"".join(f + b"\n" for f in cbc + [b""]), "has 5 lines, expected 4"),
+            ("empty", b"", "has 0 lines, expected 4"),
+            ("carriage return inside a line", b"\n".join(cbc[:3] + [b"Pass\rw0rd", b""]), "carriage return"),
+            ("password not UTF-8", b"\n".join(cbc[:3] + [self.PASSWORD + b"\xff", b""]), "line 4 is not valid UTF-8"),
+            ("key size not a number", b"\n".join([cbc[0], b"abc"] + cbc[2:] + [b""]), "line 2 (key size)"),
+            ("IV size not whole bytes", b"\n".join(cbc[:2] + [b"100", cbc[3], b""]), "line 3 (IV size)"),
+            ("unknown transformation", b"\n".join([b"NOPE/CBC/NoPadding"] + cbc[1:] + [b""]),
+             "no cipher for its transformation"),
+            ("IV size the cipher rejects", b"\n".join(cbc[:2] + [b"64", cbc[3], b""]), "rejects its key size or IV size"),
+            ("IV needed but size 0", b"\n".join(cbc[:2] + [b"0", cbc[3], b""]), "needs an IV"),
+        ]
+        for name, content, fragment in cases:
+            with self.subTest(name):
+                tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+                key_file = tmp / "bad.key"
+                key_file.write_bytes(content)
+                out = tmp / "out.vrel"
+                result = pack(CONFIG["jars"] / "sample-app.jar", key_file, out)
+                self.assert_one_line_refusal(result, 1, fragment, [self.PASSWORD])
+                self.assertIn(f"key file {key_file}: ".encode(), result.stderr)
+                self.assertEqual(sorted(p.name for p in tmp.iterdir()), ["bad.key"], "no archive, not even partial")
+
+    def test_bad_command_lines_and_jars(self):
+        tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        key_file = tmp / "good.key"
+        write_key_file(key_file, [b"AES/CBC/PKCS5Padding", b"128", b"128", self.PASSWORD])
+        no_main = tmp / "no-main.jar"
+        with zipfile.ZipFile(no_main, "w") as jar:
+            jar.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n\r\n")
+        not_a_jar = tmp / "not-a.jar"
+        not_a_jar.write_bytes(b"plain text")
+        app = CONFIG["jars"] / "sample-app.jar"
+        out = tmp / "out.vrel"
+        cases = [
+            ("missing key file", [app, tmp / "absent.key", out], [], 1, "cannot be read"),
+            ("jar without Main-Class", [no_main, key_file, out], [], 1, "has no Main-Class"),
+            ("not a jar", [not_a_jar, key_file, out], [], 1, "cannot be read as a jar"),
+            ("seed not hex", [app, key_file, out], ["--seed", "xyz1"], 2, "--seed"),
+            ("odd seed", [app, key_file, out], ["--seed", "abc"], 2, "--seed"),
+            ("unknown option", [app, key_file, out], ["--salt", "00"], 2, "unknown or repeated option --salt"),
+        ]
+        for name, (jar, key, archive), extra, exit_code, fragment in cases:
+            with self.subTest(name):
+                result = pack(jar, key, archive, *extra)
+                self.assert_one_line_refusal(result, exit_code, fragment, [self.PASSWORD])
+                self.assertFalse(out.exists())
+        missing = subprocess.run([CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--jar", str(app)],
+                                 capture_output=True, env=clean_env())
+        self.assert_one_line_refusal(missing, 2, "are all required")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--jars", required=True, type=Path, help="directory with packer.jar and sample-app.jar")
+    parser.add_argument("--block-tool", help="program printing the launcher's key block for a key file")
+    parser.add_argument("--java", default=os.environ.get("JAVA", "java"), help="java executable to run")
+    options, rest = parser.parse_known_args()
+    CONFIG.update(jars=options.jars.resolve(), block_tool=options.block_tool, java=options.java)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
