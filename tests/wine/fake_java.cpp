@@ -2,6 +2,7 @@
 // standard output, then exits with the code the test chooses.
 //
 //   FAKE_JAVA_EXIT   exit code (decimal, unsigned 32-bit), default 0
+//   FAKE_JAVA_TOUCH  when set, a file to create once the report is written
 //   FAKE_JAVA_STDERR when set, also write a line to standard error
 //   FAKE_JAVA_MODE   read (default): read standard input to its end
 //                    noread: never touch standard input
@@ -84,6 +85,12 @@ int wmain() {
     DWORD written = 0;
     const char note[] = "fake-java: standard error\n";
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), note, sizeof note - 1, &written, nullptr);
+  }
+
+  const std::string touch = variable(L"FAKE_JAVA_TOUCH");
+  if (!touch.empty()) {
+    HANDLE mark = CreateFileA(touch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(mark);
   }
 
   if (mode == "crash") *static_cast<volatile int*>(nullptr) = 1;

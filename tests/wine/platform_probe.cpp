@@ -3,6 +3,9 @@
 //   platform_probe message CODE     the system text for CODE, as the launcher forms it
 //   platform_probe spawn PATH       the system text for the error CreateProcessW gives on PATH
 //   platform_probe read PATH        the system text for the error of the first read of PATH (a directory)
+//   platform_probe detached EXE OUT a console-less, detached start of EXE, its standard output and
+//                                   error into the file OUT ("-": no standard handles at all);
+//                                   prints the exit code
 //   platform_probe errormode        whether a child inherits the error mode: "inherited" or "not inherited"
 #include <windows.h>
 
@@ -61,6 +64,29 @@ int wmain(int argc, wchar_t** argv) {
       return 1;
     }
     std::printf("%s", message(GetLastError()).c_str());
+    return 0;
+  }
+  if (argc == 4 && std::wcscmp(argv[1], L"detached") == 0) {
+    STARTUPINFOW startup{sizeof startup};
+    HANDLE out = nullptr;
+    if (std::wcscmp(argv[3], L"-") != 0) {
+      SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+      out = CreateFileW(argv[3], GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+      if (out == INVALID_HANDLE_VALUE) return 2;
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdOutput = out;
+      startup.hStdError = out;
+    }
+    std::wstring line = argv[2];
+    PROCESS_INFORMATION created{};
+    if (!CreateProcessW(argv[2], line.data(), nullptr, nullptr, out != nullptr, DETACHED_PROCESS, nullptr, nullptr,
+                        &startup, &created)) {
+      return 2;
+    }
+    WaitForSingleObject(created.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(created.hProcess, &code);
+    std::printf("%lu", static_cast<unsigned long>(code));
     return 0;
   }
   if (argc == 2 && std::wcscmp(argv[1], L"errormode") == 0) {

@@ -2,8 +2,8 @@
 import os
 import unittest
 
-from wine_env import (BUILT_IN_COMMAND_LINE, Shipment, WineTestCase, key_block, message, probe, report,
-                      windows_path)
+from wine_env import (BUILT_IN_COMMAND_LINE, WINDOWS, Shipment, WineTestCase, key_block, message, probe, report,
+                      windows_path, wine)
 
 
 class HappyPath(WineTestCase):
@@ -54,6 +54,30 @@ class HappyPath(WineTestCase):
         status, out, err = shipment.run(cwd=work)
         self.assertEqual(status, 0, err)
         self.assertEqual(report(out)["cmdline"], BUILT_IN_COMMAND_LINE)
+
+
+class ConsoleLessParent(WineTestCase):
+    """Started by a program without a console, as from the desktop."""
+
+    def start_detached(self, shipment, out, env=None):
+        status, printed, err = wine([WINDOWS / "platform_probe.exe", "detached", windows_path(shipment.launcher),
+                                     out], cwd=shipment.folder, env=env)
+        self.assertEqual(status, 0, err)
+        return int(printed)
+
+    def test_with_standard_handles_to_a_file(self):
+        shipment = Shipment(self.folder)
+        self.assertEqual(self.start_detached(shipment, windows_path(self.folder / "out.txt")), 0)
+        self.assertEqual(report((self.folder / "out.txt").read_bytes())["cmdline"], BUILT_IN_COMMAND_LINE)
+        self.assertEqual(self.start_detached(shipment, windows_path(self.folder / "out.txt"),
+                                             env={"FAKE_JAVA_EXIT": "1"}), 2)
+        self.assertIn(b"panic: exit status 1\n", (self.folder / "out.txt").read_bytes())
+
+    def test_without_any_standard_handle(self):
+        shipment = Shipment(self.folder)
+        mark = self.folder / "ran"
+        self.assertEqual(self.start_detached(shipment, "-", env={"FAKE_JAVA_TOUCH": windows_path(mark)}), 0)
+        self.assertTrue(mark.exists())
 
 
 class ChildExit(WineTestCase):
