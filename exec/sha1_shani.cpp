@@ -35,8 +35,8 @@ template <int F>
 }  // namespace
 
 // On 32-bit x86 there are only eight XMM registers, so some values live in
-// stack slots, and SSE instructions that take a slot as their memory operand
-// (sha1nexte does here) fault on Intel processors unless it is 16-byte
+// stack slots, and an SSE instruction that takes a slot as its memory operand
+// (GCC folds one into a sha1nexte) may fault unless the slot is 16-byte
 // aligned. The 32-bit Windows ABI promises only 4 bytes, and this is called
 // from ordinary code. GCC for MinGW happens to assume as much and realign by
 // itself; the attribute makes it so for any compiler and flags, at a few

@@ -87,7 +87,8 @@ struct Vector {
   const char* digest;
 };
 
-// RFC 1321 appendix A.5; FIPS 180-4 examples and RFC 3174 section 7.3.
+// RFC 1321 appendix A.5 and the customary million a's; FIPS 180-4 examples and
+// RFC 3174 section 7.3.
 const Vector kVectors[] = {
     {Algorithm::Md5, "", 1, "d41d8cd98f00b204e9800998ecf8427e"},
     {Algorithm::Md5, "a", 1, "0cc175b9c0f1b6a831c399e269772661"},
@@ -172,34 +173,22 @@ TEST_P(DigestTest, EmptyUpdateWithNullData) {
 INSTANTIATE_TEST_SUITE_P(All, DigestTest, ::testing::ValuesIn(kSubjects),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Past 512 MiB the bit count no longer fits in 32 bits.
+// Past 512 MiB the bit count no longer fits in 32 bits. The input is one
+// pseudo-random mebibyte 512 times, then its first 100 bytes; the digests are
+// those of OpenSSL and of coreutils on the same bytes.
 TEST(DigestLength, BitCountPastThirtyTwoBits) {
   std::mt19937 rng(2024);
   const std::vector<unsigned char> chunk = randomBytes(rng, 1 << 20);
-  const std::size_t chunks = 512;
-  const std::vector<unsigned char> last = randomBytes(rng, 100);
-
   Md5 md5;
   Sha1 sha1;
-  EVP_MD_CTX* md5Reference = EVP_MD_CTX_new();
-  EVP_MD_CTX* sha1Reference = EVP_MD_CTX_new();
-  ASSERT_EQ(EVP_DigestInit_ex(md5Reference, EVP_md5(), nullptr), 1);
-  ASSERT_EQ(EVP_DigestInit_ex(sha1Reference, EVP_sha1(), nullptr), 1);
-  for (std::size_t i = 0; i <= chunks; ++i) {
-    const std::vector<unsigned char>& piece = i < chunks ? chunk : last;
-    md5.update(piece.data(), piece.size());
-    sha1.update(piece.data(), piece.size());
-    EVP_DigestUpdate(md5Reference, piece.data(), piece.size());
-    EVP_DigestUpdate(sha1Reference, piece.data(), piece.size());
+  for (int i = 0; i < 512; ++i) {
+    md5.update(chunk.data(), chunk.size());
+    sha1.update(chunk.data(), chunk.size());
   }
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(md5Reference, out, &size);
-  EXPECT_EQ(hex(md5.sum()), hex(std::string(reinterpret_cast<char*>(out), size)));
-  EVP_DigestFinal_ex(sha1Reference, out, &size);
-  EXPECT_EQ(hex(sha1.sum()), hex(std::string(reinterpret_cast<char*>(out), size)));
-  EVP_MD_CTX_free(md5Reference);
-  EVP_MD_CTX_free(sha1Reference);
+  md5.update(chunk.data(), 100);
+  sha1.update(chunk.data(), 100);
+  EXPECT_EQ(hex(md5.sum()), "e5b8d74e84313ca7943016d50c8f4ba5");
+  EXPECT_EQ(hex(sha1.sum()), "1640ececabe5bc31e272d796ef349029b4d84a43");
 }
 
 TEST(Sha1PathTest, ChoosingAndAsking) {

@@ -95,7 +95,8 @@ struct Vector {
   const char* digest;
 };
 
-// RFC 1321 appendix A.5; FIPS 180-4 examples and RFC 3174 section 7.3.
+// RFC 1321 appendix A.5 and the customary million a's; FIPS 180-4 examples and
+// RFC 3174 section 7.3.
 const Vector kVectors[] = {
     {true, "", 1, "d41d8cd98f00b204e9800998ecf8427e"},
     {true, "abc", 1, "900150983cd24fb0d6963f7d28e17f72"},
