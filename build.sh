@@ -61,7 +61,7 @@ sample=0
 [[ -z "$icon" || -f "$icon" ]] || fail "icon not found: $icon"
 [[ -f "$key_file" ]] || fail "key file not found: $key_file"
 
-"$root/tools/install_deps.sh" build
+"$root/tools/install_deps.sh"
 
 # The image's time stamp: given, else the last commit's time.
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
@@ -120,5 +120,12 @@ cp "$build/windows/launcher.exe" "$out"
 if [[ -n "$archive" ]]; then
   dest="$(cd "$(dirname "$out")" && pwd)/pelorand-print.vrel"
   [[ "$(realpath "$archive")" == "$(realpath -m "$dest")" ]] || cp "$archive" "$dest"
+fi
+# A Wine prefix to try the exe in: the build tree's own, unless one is given.
+prefix=${WINEPREFIX:-$build/wineprefix}
+if [[ ! -f "$prefix/system.reg" ]]; then
+  echo "creating the Wine prefix $prefix" >&2
+  (export WINEPREFIX=$prefix WINEDEBUG=-all; unset DISPLAY; wineboot --init > /dev/null 2>&1 && wineserver -w) ||
+    echo "build.sh: could not create the Wine prefix (the exe is built all the same)" >&2
 fi
 echo "$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tree=$root/build/test
 jobs=$(nproc)
 
-"$root/tools/install_deps.sh" test
+"$root/tools/install_deps.sh"
 
 # The image's time stamp, which the conformance test checks too.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1767225600)}

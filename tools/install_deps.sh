@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build or the tests need and this
-# machine lacks; says what it installs.  Usage: tools/install_deps.sh build|test
+# Installs, with apt-get, whatever the build, Wine to try the exe, and the
+# tests need and this machine lacks; says what it installs.
 set -euo pipefail
 
-want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 libpng-dev openjdk-17-jdk-headless)
-if [[ "${1:-build}" == test ]]; then
-  want+=(wine wine32:i386 wine64 libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl valgrind
-         clang-14 libclang-rt-14-dev)
-fi
+want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 libpng-dev openjdk-17-jdk-headless
+      wine wine32:i386 wine64 libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl valgrind
+      clang-14 libclang-rt-14-dev)
 
 as_root() {
   if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
