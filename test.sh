@@ -42,6 +42,11 @@ cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAU
 cmake --build "$root/build/native" -j "$jobs" >> "$tree/native-build.log" 2>&1 ||
   { tail -n 40 "$tree/native-build.log"; exit 1; }
 
+echo "== the unit tests under ASan/UBSan and valgrind"
+"$root/tests/sanitize.sh"
+echo "== fuzzing, 10 s a target"
+"$root/fuzz/run.sh" 10
+
 echo "== running the tests"
 cd "$root/build/native"
 ctest --output-on-failure -j "$jobs"

@@ -3,6 +3,7 @@
 #include "fake_os.hpp"
 #include "md5.hpp"
 #include "sha1.hpp"
+#include "test_support.hpp"
 #include "vrel.hpp"
 
 namespace launcher {
@@ -10,13 +11,9 @@ namespace {
 
 using testing::FakeOs;
 using testing::Op;
+using testing::digestOf;
 
 const std::string kPath = "C:\\app\\pelorand-print.vrel";
-
-std::string digestOf(Digest&& digest, const std::string& bytes) {
-  digest.update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  return digest.sum();
-}
 
 TEST(VerifyArchive, OutcomesAndPasses) {
   const std::string bytes(300000, 'v');  // several read chunks

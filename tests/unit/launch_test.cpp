@@ -15,14 +15,10 @@ namespace {
 
 using testing::FakeOs;
 using testing::Op;
+using testing::digestOf;
 
 const std::string kArchive = "encrypted archive bytes";
 const std::string kArchivePath = "C:\\app\\pelorand-print.vrel";
-
-std::string digestOf(Digest&& digest, const std::string& bytes) {
-  digest.update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  return digest.sum();
-}
 
 class Launch : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "digest.hpp"
 #include "settings/settings.hpp"
 
 namespace launcher::testing {
@@ -28,6 +29,12 @@ class PlainKey {
   std::array<std::string, 4> fields_;
   std::string zeros_;
 };
+
+// The sum of bytes through a fresh digest.
+inline std::string digestOf(Digest&& digest, const std::string& bytes) {
+  digest.update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return digest.sum();
+}
 
 inline const std::string kSamplePassword = "5e1d7c3a-90b4";
 
