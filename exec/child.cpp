@@ -55,24 +55,24 @@ Sys<Handle> createChildProcess(Os& os, const ChildCommand& cmd, Handle stdInput)
     copies[i] = copy.value;
   }
 
-  ProcessSpec spec;
-  spec.applicationName = utf8ToUtf16(cmd.resolvedPath);
-  spec.commandLine = utf8ToUtf16(composeCommandLine(cmd.args));
-  spec.environment = environmentBlock(childEnvironment(os));
-  spec.creationFlags = kCreateUnicodeEnvironment | kExtendedStartupInfoPresent;
-  spec.startupFlags = kStartfUseStdHandles | (cmd.hideWindow ? kStartfUseShowWindow : 0);
-  spec.showWindow = cmd.hideWindow ? kSwHide : 0;
-  spec.stdInput = copies[0];
-  spec.stdOutput = copies[1];
-  spec.stdError = copies[2];
+  ProcessRequest request;
+  request.applicationName = utf8ToUtf16(cmd.resolvedPath);
+  request.commandLine = utf8ToUtf16(composeCommandLine(cmd.args));
+  request.environment = environmentBlock(childEnvironment(os));
+  request.creationFlags = kCreateUnicodeEnvironment | kExtendedStartupInfoPresent;
+  request.startupFlags = kStartfUseStdHandles | (cmd.hideWindow ? kStartfUseShowWindow : 0);
+  request.showWindow = cmd.hideWindow ? kSwHide : 0;
+  request.stdInput = copies[0];
+  request.stdOutput = copies[1];
+  request.stdError = copies[2];
   for (Handle copy : copies) {
     if (copy == 0) continue;
     if (oldSystem && (copy & kConsolePseudoHandleMask) == 3) continue;
-    spec.inheritList.push_back(copy);
+    request.inheritList.push_back(copy);
   }
-  spec.inheritHandles = !spec.inheritList.empty();
+  request.inheritHandles = !request.inheritList.empty();
 
-  const Sys<Process> created = os.createProcess(spec);
+  const Sys<Process> created = os.createProcess(request);
   if (created.ok()) os.close(created.value.thread);
   // From here the copies live on only in the child, if there is one.
   closeAll(os, copies);

@@ -39,7 +39,7 @@ struct NtVersion {
 };
 
 // Everything CreateProcessW is given; the layer adds nothing of its own.
-struct ProcessSpec {
+struct ProcessRequest {
   std::u16string applicationName;
   std::u16string commandLine;
   std::u16string environment;  // the whole block, final NULs included
@@ -102,7 +102,7 @@ class Os {
   // DuplicateHandle within the current process, same access, inheritable.
   virtual Sys<Handle> duplicateInheritable(Handle handle) = 0;
   // The attribute list (room for two), CreateProcessW, then the list freed.
-  virtual Sys<Process> createProcess(const ProcessSpec& spec) = 0;
+  virtual Sys<Process> createProcess(const ProcessRequest& request) = 0;
   // WaitForSingleObject with INFINITE.
   virtual Sys<WaitOutcome> waitForProcess(Handle process) = 0;
   // GetExitCodeProcess.

@@ -153,12 +153,12 @@ Sys<Handle> WindowsOs::duplicateInheritable(Handle handle) {
   return {fromHandle(copy)};
 }
 
-Sys<Process> WindowsOs::createProcess(const ProcessSpec& spec) {
+Sys<Process> WindowsOs::createProcess(const ProcessRequest& request) {
   AttributeList attributes;
   if (const DWORD error = attributes.init(2); error != ERROR_SUCCESS) return Sys<Process>::fail(error);
   // The handle array must outlive CreateProcessW: the list only points at it.
   std::vector<HANDLE> inherited;
-  for (Handle handle : spec.inheritList) inherited.push_back(asHandle(handle));
+  for (Handle handle : request.inheritList) inherited.push_back(asHandle(handle));
   if (!inherited.empty() &&
       !UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
                                  inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
@@ -167,20 +167,20 @@ Sys<Process> WindowsOs::createProcess(const ProcessSpec& spec) {
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof(STARTUPINFOEXW);
-  startup.StartupInfo.dwFlags = spec.startupFlags;
-  startup.StartupInfo.wShowWindow = spec.showWindow;
-  startup.StartupInfo.hStdInput = asHandle(spec.stdInput);
-  startup.StartupInfo.hStdOutput = asHandle(spec.stdOutput);
-  startup.StartupInfo.hStdError = asHandle(spec.stdError);
+  startup.StartupInfo.dwFlags = request.startupFlags;
+  startup.StartupInfo.wShowWindow = request.showWindow;
+  startup.StartupInfo.hStdInput = asHandle(request.stdInput);
+  startup.StartupInfo.hStdOutput = asHandle(request.stdOutput);
+  startup.StartupInfo.hStdError = asHandle(request.stdError);
   startup.lpAttributeList = attributes.get();
 
-  std::vector<wchar_t> commandLine(spec.commandLine.begin(), spec.commandLine.end());
+  std::vector<wchar_t> commandLine(request.commandLine.begin(), request.commandLine.end());
   commandLine.push_back(L'\0');
-  std::vector<wchar_t> environment(spec.environment.begin(), spec.environment.end());
+  std::vector<wchar_t> environment(request.environment.begin(), request.environment.end());
 
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(wide(spec.applicationName), commandLine.data(), nullptr, nullptr, spec.inheritHandles,
-                      spec.creationFlags, environment.data(), nullptr, &startup.StartupInfo, &created)) {
+  if (!CreateProcessW(wide(request.applicationName), commandLine.data(), nullptr, nullptr, request.inheritHandles,
+                      request.creationFlags, environment.data(), nullptr, &startup.StartupInfo, &created)) {
     return lastError<Process>();
   }
   return {Process{fromHandle(created.hProcess), fromHandle(created.hThread)}};

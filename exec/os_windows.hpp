@@ -17,7 +17,7 @@ class WindowsOs final : public Os {
   NtVersion ntVersion() override;
   Sys<Pipe> createPipe() override;
   Sys<Handle> duplicateInheritable(Handle handle) override;
-  Sys<Process> createProcess(const ProcessSpec& spec) override;
+  Sys<Process> createProcess(const ProcessRequest& request) override;
   Sys<WaitOutcome> waitForProcess(Handle process) override;
   Sys<std::uint32_t> exitCode(Handle process) override;
   Sys<std::size_t> write(Handle handle, const unsigned char* data, std::size_t size) override;

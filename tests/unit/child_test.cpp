@@ -81,16 +81,16 @@ TEST_F(ChildRun, CreatesTheProcessAsAsked) {
   os.variables[u"SYSTEMROOT"] = u"C:\\Windows";
   ASSERT_TRUE(runChild(os, cmd).ok());
   ASSERT_EQ(os.createdProcesses().size(), 1u);
-  const ProcessSpec spec = os.createdProcesses()[0];
-  EXPECT_EQ(spec.applicationName, u"jre\\bin\\java.exe");
-  EXPECT_EQ(spec.commandLine, u"jre\\bin\\java -jar \"a b.vrel\"");
-  EXPECT_EQ(spec.environment, units(u"PATH=D:\\bin\0A=1\0SYSTEMROOT=C:\\Windows\0\0"));
-  EXPECT_EQ(spec.creationFlags, 0x80400u);
-  EXPECT_EQ(spec.startupFlags, 0x101u);
-  EXPECT_EQ(spec.showWindow, 0u);
-  EXPECT_TRUE(spec.inheritHandles);
-  EXPECT_EQ(spec.inheritList, (std::vector<Handle>{spec.stdInput, spec.stdOutput, spec.stdError}));
-  EXPECT_NE(spec.stdOutput, FakeOs::kStdOutput) << "the child gets inheritable copies";
+  const ProcessRequest request = os.createdProcesses()[0];
+  EXPECT_EQ(request.applicationName, u"jre\\bin\\java.exe");
+  EXPECT_EQ(request.commandLine, u"jre\\bin\\java -jar \"a b.vrel\"");
+  EXPECT_EQ(request.environment, units(u"PATH=D:\\bin\0A=1\0SYSTEMROOT=C:\\Windows\0\0"));
+  EXPECT_EQ(request.creationFlags, 0x80400u);
+  EXPECT_EQ(request.startupFlags, 0x101u);
+  EXPECT_EQ(request.showWindow, 0u);
+  EXPECT_TRUE(request.inheritHandles);
+  EXPECT_EQ(request.inheritList, (std::vector<Handle>{request.stdInput, request.stdOutput, request.stdError}));
+  EXPECT_NE(request.stdOutput, FakeOs::kStdOutput) << "the child gets inheritable copies";
   EXPECT_EQ(os.childInput(), block);
   EXPECT_TRUE(os.childInputClosed());
   EXPECT_TRUE(os.openHandles().empty());
@@ -100,10 +100,10 @@ TEST_F(ChildRun, WithoutOwnStandardHandlesOnlyStandardInputIsInherited) {
   cmd.stdOutput = 0;
   cmd.stdError = 0;
   ASSERT_TRUE(runChild(os, cmd).ok());
-  const ProcessSpec spec = os.createdProcesses()[0];
-  EXPECT_EQ(spec.stdOutput, 0u);
-  EXPECT_EQ(spec.stdError, 0u);
-  EXPECT_EQ(spec.inheritList, std::vector<Handle>{spec.stdInput});
+  const ProcessRequest request = os.createdProcesses()[0];
+  EXPECT_EQ(request.stdOutput, 0u);
+  EXPECT_EQ(request.stdError, 0u);
+  EXPECT_EQ(request.inheritList, std::vector<Handle>{request.stdInput});
   EXPECT_EQ(os.count(Op::duplicateInheritable), 1);
 }
 
@@ -120,12 +120,12 @@ TEST_F(ChildRun, ConsolePseudoHandlesLeftOutOfTheListOnWindows7) {
     child.stdOutput = FakeOs::kStdOutput;
     child.stdError = FakeOs::kStdError;
     ASSERT_TRUE(runChild(local, child).ok());
-    const ProcessSpec spec = local.createdProcesses()[0];
-    EXPECT_EQ(spec.stdOutput, 0x7u);
-    EXPECT_EQ(spec.stdError, 0x10000007u);
+    const ProcessRequest request = local.createdProcesses()[0];
+    EXPECT_EQ(request.stdOutput, 0x7u);
+    EXPECT_EQ(request.stdError, 0x10000007u);
     const std::vector<Handle> expected =
         version.minor == 1 ? std::vector<Handle>{0x200, 0x10000007} : std::vector<Handle>{0x200, 0x7, 0x10000007};
-    EXPECT_EQ(spec.inheritList, expected) << version.major << "." << version.minor;
+    EXPECT_EQ(request.inheritList, expected) << version.major << "." << version.minor;
   }
 }
 

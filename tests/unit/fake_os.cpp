@@ -77,7 +77,7 @@ std::vector<std::u16string> FakeOs::openedPaths() const {
   return openedPaths_;
 }
 
-std::vector<ProcessSpec> FakeOs::createdProcesses() const {
+std::vector<ProcessRequest> FakeOs::createdProcesses() const {
   std::lock_guard lock(mutex_);
   return processes_;
 }
@@ -191,11 +191,11 @@ Sys<Handle> FakeOs::duplicateInheritable(Handle) {
   return {chosen};
 }
 
-Sys<Process> FakeOs::createProcess(const ProcessSpec& spec) {
+Sys<Process> FakeOs::createProcess(const ProcessRequest& request) {
   std::lock_guard lock(mutex_);
   std::uint32_t error = 0;
   if (enter(Op::createProcess, error)) return Sys<Process>::fail(error);
-  processes_.push_back(spec);
+  processes_.push_back(request);
   const Handle process = newHandle();
   return {Process{process, newHandle()}};
 }

@@ -69,7 +69,7 @@ class FakeOs final : public Os {
   int count(Op op) const;
   std::set<Handle> openHandles() const;
   std::vector<std::u16string> openedPaths() const;
-  std::vector<ProcessSpec> createdProcesses() const;
+  std::vector<ProcessRequest> createdProcesses() const;
   std::string childInput() const;
   bool childInputClosed() const;
   std::string stderrBytes() const;
@@ -86,7 +86,7 @@ class FakeOs final : public Os {
   NtVersion ntVersion() override;
   Sys<Pipe> createPipe() override;
   Sys<Handle> duplicateInheritable(Handle handle) override;
-  Sys<Process> createProcess(const ProcessSpec& spec) override;
+  Sys<Process> createProcess(const ProcessRequest& request) override;
   Sys<WaitOutcome> waitForProcess(Handle process) override;
   Sys<std::uint32_t> exitCode(Handle process) override;
   Sys<std::size_t> write(Handle handle, const unsigned char* data, std::size_t size) override;
@@ -113,7 +113,7 @@ class FakeOs final : public Os {
   Handle next_ = 0x100;
   std::map<Handle, OpenFile> files_;
   std::vector<std::u16string> openedPaths_;
-  std::vector<ProcessSpec> processes_;
+  std::vector<ProcessRequest> processes_;
   Handle pipeWrite_ = 0;
   bool pipeWriteClosed_ = false;
   std::string childInput_;

@@ -96,7 +96,7 @@ class ReadingChildOs final : public Os {
     return pipe;
   }
   Sys<Handle> duplicateInheritable(Handle handle) override { return fake_.duplicateInheritable(handle); }
-  Sys<Process> createProcess(const ProcessSpec& request) override {
+  Sys<Process> createProcess(const ProcessRequest& request) override {
     const Sys<Process> created = fake_.createProcess(request);
     if (created.ok()) process_ = created.value.process;
     return created;

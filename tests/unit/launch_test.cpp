@@ -39,10 +39,10 @@ class Launch : public ::testing::Test {
 TEST_F(Launch, HappyPathHandsTheBlockToTheChild) {
   ASSERT_EQ(runLauncher(os, testing::kLaunchArgs, Vrel{md5, sha1}, key.record()), 0);
   ASSERT_EQ(os.createdProcesses().size(), 1u);
-  const ProcessSpec spec = os.createdProcesses()[0];
-  EXPECT_EQ(spec.commandLine,
+  const ProcessRequest request = os.createdProcesses()[0];
+  EXPECT_EQ(request.commandLine,
             u"jre\\bin\\java -Xmx800m -XX:NewRatio=1 -XX:+DisableAttachMechanism -jar pelorand-print.vrel");
-  EXPECT_EQ(spec.showWindow, 0u);
+  EXPECT_EQ(request.showWindow, 0u);
   EXPECT_EQ(os.childInput(), composeKey(key.record()));
   // Both passes read the archive through its absolute path.
   EXPECT_EQ(os.openedPaths(), (std::vector<std::u16string>{u"C:\\app\\pelorand-print.vrel",

@@ -36,11 +36,11 @@ public final class KeyMaterial {
     }
 
     public static KeyMaterial derive(char[] password, byte[] salt, int iterations) throws GeneralSecurityException {
-        PBEKeySpec spec = new PBEKeySpec(password, salt, iterations, HMAC_BYTES * 8);
+        PBEKeySpec derivation = new PBEKeySpec(password, salt, iterations, HMAC_BYTES * 8);
         try {
-            return new KeyMaterial(SecretKeyFactory.getInstance("PBKDF2WithHmacSHA256").generateSecret(spec).getEncoded());
+            return new KeyMaterial(SecretKeyFactory.getInstance("PBKDF2WithHmacSHA256").generateSecret(derivation).getEncoded());
         } finally {
-            spec.clearPassword();
+            derivation.clearPassword();
         }
     }
 
