@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> args = fuzz::split(fuzz::bytes(data, size), '\0');
   args[0] = programName(args[0]);
   const std::string line = launcher::composeCommandLine(args);
-  FUZZ_CHECK(fuzz::splitCommandLine(line) == args);
+  FUZZ_CHECK(launcher::testing::splitCommandLine(line) == args);
   return 0;
 }

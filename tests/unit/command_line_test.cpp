@@ -3,53 +3,13 @@
 #include <random>
 
 #include "command_line.hpp"
+#include "command_line_split.hpp"
 #include "test_support.hpp"
 
 namespace launcher {
 namespace {
 
-// Splits a command line by CommandLineToArgvW's rules: 2n backslashes before a
-// quote give n and toggle quoting, 2n+1 give n and a literal quote, a quote
-// right after a closing quote inside quoting is literal; entry 0 is read the
-// same way here, since the launcher never puts quotes or backslash-quote runs
-// into the program name.
-std::vector<std::string> splitCommandLine(const std::string& line) {
-  std::vector<std::string> args;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    std::string arg;
-    bool quoted = false;
-    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
-      if (line[i] == '\\') {
-        std::size_t run = 0;
-        while (i < line.size() && line[i] == '\\') ++run, ++i;
-        if (i < line.size() && line[i] == '"') {
-          arg.append(run / 2, '\\');
-          if (run % 2 == 1) {
-            arg += '"';
-            ++i;
-          }
-        } else {
-          arg.append(run, '\\');
-        }
-      } else if (line[i] == '"') {
-        ++i;
-        if (quoted && i < line.size() && line[i] == '"') {
-          arg += '"';
-          ++i;
-        } else {
-          quoted = !quoted;
-        }
-      } else {
-        arg += line[i++];
-      }
-    }
-    args.push_back(arg);
-  }
-  return args;
-}
+using testing::splitCommandLine;
 
 TEST(EscapeArgument, Table) {
   struct Case {
@@ -70,7 +30,8 @@ TEST(EscapeArgument, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(escapeArgument(c.entry), c.written) << "entry [" << c.entry << "]";
-    EXPECT_EQ(splitCommandLine(c.written), std::vector<std::string>{c.entry}) << "entry [" << c.entry << "]";
+    EXPECT_EQ(splitCommandLine("java " + c.written), (std::vector<std::string>{"java", c.entry}))
+        << "entry [" << c.entry << "]";
   }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace fuzz {
+namespace launcher::testing {
 
 // Entry 0, the program name, follows rules of its own: a leading quote runs
 // to the next quote, otherwise the name runs to the first blank or tab; no
@@ -63,4 +63,4 @@ inline std::vector<std::string> splitCommandLine(const std::string& line) {
   return args;
 }
 
-}  // namespace fuzz
+}  // namespace launcher::testing
