@@ -11,21 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "hex.hpp"
 #include "md5.hpp"
 #include "sha1.hpp"
 
 namespace launcher {
 namespace {
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 const unsigned char* bytes(const std::string& s) {
   return reinterpret_cast<const unsigned char*>(s.data());
@@ -121,11 +112,11 @@ TEST_P(DigestTest, PublishedVectors) {
       pieces->update(bytes(v.piece), v.piece.size());
       whole += v.piece;
     }
-    EXPECT_EQ(hex(pieces->sum()), v.digest) << name << " in pieces";
+    EXPECT_EQ(toHex(pieces->sum()), v.digest) << name << " in pieces";
 
     auto once = make();
     once->update(bytes(whole), whole.size());
-    EXPECT_EQ(hex(once->sum()), v.digest) << name << " at once";
+    EXPECT_EQ(toHex(once->sum()), v.digest) << name << " at once";
   }
 }
 
@@ -138,7 +129,7 @@ TEST_P(DigestTest, EveryLengthToFiveBlocksMatchesOpenSsl) {
     const std::vector<unsigned char> input(data.begin(), data.begin() + size);
     auto digest = make();
     digest->update(input.data(), input.size());
-    ASSERT_EQ(hex(digest->sum()), hex(openssl(reference(), input))) << "length " << size;
+    ASSERT_EQ(toHex(digest->sum()), toHex(openssl(reference(), input))) << "length " << size;
   }
 }
 
@@ -158,16 +149,16 @@ TEST_P(DigestTest, RandomChunkingsMatchOpenSsl) {
       digest->update(input.data() + at, piece);
       at += piece;
     }
-    const std::string expected = hex(openssl(reference(), input));
-    ASSERT_EQ(hex(digest->sum()), expected) << "trial " << trial << ", length " << size;
-    ASSERT_EQ(hex(digest->sum()), expected) << "second sum, trial " << trial;
+    const std::string expected = toHex(openssl(reference(), input));
+    ASSERT_EQ(toHex(digest->sum()), expected) << "trial " << trial << ", length " << size;
+    ASSERT_EQ(toHex(digest->sum()), expected) << "second sum, trial " << trial;
   }
 }
 
 TEST_P(DigestTest, EmptyUpdateWithNullData) {
   auto digest = make();
   digest->update(nullptr, 0);
-  EXPECT_EQ(hex(digest->sum()), hex(openssl(reference(), {})));
+  EXPECT_EQ(toHex(digest->sum()), toHex(openssl(reference(), {})));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DigestTest, ::testing::ValuesIn(kSubjects),
@@ -187,8 +178,8 @@ TEST(DigestLength, BitCountPastThirtyTwoBits) {
   }
   md5.update(chunk.data(), 100);
   sha1.update(chunk.data(), 100);
-  EXPECT_EQ(hex(md5.sum()), "e5b8d74e84313ca7943016d50c8f4ba5");
-  EXPECT_EQ(hex(sha1.sum()), "1640ececabe5bc31e272d796ef349029b4d84a43");
+  EXPECT_EQ(toHex(md5.sum()), "e5b8d74e84313ca7943016d50c8f4ba5");
+  EXPECT_EQ(toHex(sha1.sum()), "1640ececabe5bc31e272d796ef349029b4d84a43");
 }
 
 TEST(Sha1PathTest, ChoosingAndAsking) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "hex.hpp"
 #include "md5.hpp"
 #include "sha1.hpp"
 
@@ -23,22 +24,13 @@ using launcher::Digest;
 using launcher::Md5;
 using launcher::Sha1;
 using launcher::Sha1Path;
+using launcher::toHex;
 
 int failures = 0;
 
 void fail(const std::string& what) {
   std::printf("FAIL: %s\n", what.c_str());
   ++failures;
-}
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
 }
 
 // fn(arg), called with the stack pointer `skew` bytes (0, 4, 8 or 12) short
@@ -125,12 +117,12 @@ void vectors(const std::vector<Sha1Path>& paths, unsigned skew) {
                                std::to_string(v.repeat);
       if (v.md5) {
         Md5 md5;
-        if (hex(digestOf(md5, input)) != v.digest) fail(name);
+        if (toHex(digestOf(md5, input)) != v.digest) fail(name);
         continue;
       }
       for (Sha1Path path : paths) {
         Sha1 sha1 = sha1On(path);
-        if (hex(digestOf(sha1, input)) != v.digest)
+        if (toHex(digestOf(sha1, input)) != v.digest)
           fail(name + (path == Sha1Path::Portable ? ", portable" : ", extensions"));
       }
     }
@@ -197,9 +189,9 @@ void pastFourGibibits(unsigned skew) {
     }
     md5.update(chunk.data(), 100);
     sha1.update(chunk.data(), 100);
-    const std::string md5Sum = hex(md5.sum());
+    const std::string md5Sum = toHex(md5.sum());
     if (md5Sum != "e5b8d74e84313ca7943016d50c8f4ba5") fail("MD5 past 2^32 bits: " + md5Sum);
-    const std::string sha1Sum = hex(sha1.sum());
+    const std::string sha1Sum = toHex(sha1.sum());
     if (sha1Sum != "1640ececabe5bc31e272d796ef349029b4d84a43")
       fail("SHA-1 past 2^32 bits: " + sha1Sum);
   };

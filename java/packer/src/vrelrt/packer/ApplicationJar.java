@@ -1,8 +1,6 @@
 package vrelrt.packer;
 
-import java.io.ByteArrayOutputStream;
 import java.io.IOException;
-import java.io.InputStream;
 import java.nio.file.Path;
 import java.util.Collections;
 import java.util.Map;
@@ -40,23 +38,12 @@ final class ApplicationJar {
             Map<String, byte[]> entries = new TreeMap<String, byte[]>();
             for (ZipEntry entry : Collections.list(jar.entries())) {
                 if (!entry.isDirectory()) {
-                    entries.put(entry.getName(), readAll(jar.getInputStream(entry)));
+                    entries.put(entry.getName(), Streams.readAll(jar.getInputStream(entry)));
                 }
             }
             return new ApplicationJar(mainClass.trim(), classPath == null ? "" : classPath, entries);
         } catch (IOException e) {
             throw new PackFailure("application jar " + path + ": cannot be read as a jar (" + e.getMessage() + ")");
-        }
-    }
-
-    private static byte[] readAll(InputStream stream) throws IOException {
-        try (InputStream in = stream) {
-            ByteArrayOutputStream out = new ByteArrayOutputStream();
-            byte[] chunk = new byte[8192];
-            for (int n; (n = in.read(chunk)) != -1; ) {
-                out.write(chunk, 0, n);
-            }
-            return out.toByteArray();
         }
     }
 }

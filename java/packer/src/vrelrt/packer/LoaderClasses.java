@@ -1,7 +1,6 @@
 package vrelrt.packer;
 
 import java.io.BufferedReader;
-import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.InputStreamReader;
@@ -27,7 +26,7 @@ final class LoaderClasses {
              BufferedReader lines = new BufferedReader(new InputStreamReader(list, StandardCharsets.UTF_8))) {
             for (String line; (line = lines.readLine()) != null; ) {
                 if (!line.isEmpty()) {
-                    classes.put(line, readAll(open("/" + line)));
+                    classes.put(line, Streams.readAll(open("/" + line)));
                 }
             }
         } catch (IOException e) {
@@ -45,17 +44,6 @@ final class LoaderClasses {
             throw incomplete(resource + " is missing");
         }
         return in;
-    }
-
-    private static byte[] readAll(InputStream stream) throws IOException {
-        try (InputStream in = stream) {
-            ByteArrayOutputStream out = new ByteArrayOutputStream();
-            byte[] chunk = new byte[8192];
-            for (int n; (n = in.read(chunk)) != -1; ) {
-                out.write(chunk, 0, n);
-            }
-            return out.toByteArray();
-        }
     }
 
     private static PackFailure incomplete(String what) {
