@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Times what the loader adds to an application's start, against the floor
+the Java runtime's own cryptography sets.
+
+    python3 bench/loader_startup.py [--runs N] [--jars DIR] [--java JAVA] [--breakdown]
+
+For the sample application and for a real jar of this machine (Debian's
+Maven artifact library, whose Main-Class compares two versions; installed with
+apt-get if missing), every round runs, one after the other and in a fresh
+order each round, with the launcher's runtime options:
+
+  plain    java -jar APP.jar
+  packed   java -jar APP.vrel, the key block on standard input
+  empty    a class whose main returns at once
+  cipher   a class that makes one AES/CBC cipher and one HMAC-SHA256 and uses each once
+
+The loader's added time is packed - plain and the cipher floor is
+cipher - empty, both paired within a round; the figure of merit is their
+ratio. Medians are given with the range [min-max] over the rounds.
+
+--breakdown also runs each archive once with -Xlog:class+load and prints, for
+each of the loader's classes, when the runtime first loaded it and how many
+classes it loaded until the next milestone: where the loader's start goes.
+"""
+import argparse
+import os
+import pathlib
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+KEY_FILE = ROOT / "samples" / "sample.key"
+JVM_OPTIONS = ["-Xmx800m", "-XX:NewRatio=1", "-XX:+DisableAttachMechanism"]
+MAVEN_PACKAGE = "libmaven3-core-java"
+MAVEN_JARS = ["/usr/share/java/maven3-artifact.jar", "/usr/share/java/maven-artifact.jar"]
+MAVEN_ARGS = ["1.0", "1.0.1-SNAPSHOT"]
+
+PROBES = {
+    "Empty": """
+public final class Empty {
+    public static void main(String[] args) {
+    }
+}
+""",
+    "CipherOnly": """
+import javax.crypto.Cipher;
+import javax.crypto.Mac;
+import javax.crypto.spec.IvParameterSpec;
+import javax.crypto.spec.SecretKeySpec;
+
+public final class CipherOnly {
+    public static void main(String[] args) throws Exception {
+        byte[] bytes = new byte[16];
+        Cipher cipher = Cipher.getInstance("AES/CBC/PKCS5Padding");
+        cipher.init(Cipher.ENCRYPT_MODE, new SecretKeySpec(bytes, "AES"), new IvParameterSpec(bytes));
+        cipher.doFinal(bytes);
+        Mac mac = Mac.getInstance("HmacSHA256");
+        mac.init(new SecretKeySpec(bytes, "HmacSHA256"));
+        mac.doFinal(bytes);
+    }
+}
+""",
+}
+
+
+def clean_env():
+    env = {k: v for k, v in os.environ.items() if k not in ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")}
+    return env
+
+
+def maven_jar():
+    for path in MAVEN_JARS:
+        if os.path.isfile(path):
+            return pathlib.Path(path)
+    print(f"installing {MAVEN_PACKAGE} for its {MAVEN_JARS[0]}", file=sys.stderr)
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    subprocess.run(sudo + ["apt-get", "install", "-y", "-q", MAVEN_PACKAGE], check=True, env=env,
+                   stdout=subprocess.DEVNULL)
+    for path in MAVEN_JARS:
+        if os.path.isfile(path):
+            return pathlib.Path(path)
+    sys.exit(f"{MAVEN_PACKAGE} is installed but none of {', '.join(MAVEN_JARS)} exists")
+
+
+def key_block():
+    """The key file's four lines as the launcher hands them over; kept in memory only."""
+    lines = KEY_FILE.read_bytes().split(b"\n")
+    return b"".join(line.rstrip(b"\r") + b"\r\n" for line in lines[:4])
+
+
+def build_probes(java, work):
+    javac = shutil.which("javac", path=str(pathlib.Path(shutil.which(java)).resolve().parent)) or "javac"
+    source = work / "probes"
+    source.mkdir()
+    for name, text in PROBES.items():
+        (source / f"{name}.java").write_text(text)
+    subprocess.run([javac, "--release", "8", "-d", str(source)] + [str(source / f"{n}.java") for n in PROBES],
+                   check=True)
+    return source
+
+
+def pack(java, jars, app, out):
+    subprocess.run([java, "-jar", str(jars / "packer.jar"), "--jar", str(app), "--key-file", str(KEY_FILE),
+                    "--out", str(out)], check=True, env=clean_env())
+
+
+def run(command, stdin=b""):
+    start = time.perf_counter()
+    result = subprocess.run(command, input=stdin, capture_output=True, env=clean_env())
+    elapsed = time.perf_counter() - start
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed with {result.returncode}: {result.stderr.decode(errors='replace')}")
+    return elapsed, result.stdout
+
+
+def spread(values):
+    return f"{statistics.median(values):.3f} [{min(values):.3f}-{max(values):.3f}]"
+
+
+def measure(java, apps, probes, block, runs):
+    variants = {}
+    for name, (jar, archive, args) in apps.items():
+        variants[(name, "plain")] = ([java, *JVM_OPTIONS, "-jar", str(jar), *args], b"")
+        variants[(name, "packed")] = ([java, *JVM_OPTIONS, "-jar", str(archive), *args], block)
+    variants[("", "empty")] = ([java, *JVM_OPTIONS, "-cp", str(probes), "Empty"], b"")
+    variants[("", "cipher")] = ([java, *JVM_OPTIONS, "-cp", str(probes), "CipherOnly"], b"")
+    for name in apps:
+        plain, packed = (run(*variants[(name, kind)])[1] for kind in ("plain", "packed"))
+        if plain != packed:
+            sys.exit(f"{name}: the archive's output differs from the plain jar's")
+    times = {key: [] for key in variants}
+    order = list(variants)
+    for _ in range(runs):
+        random.shuffle(order)
+        for key in order:
+            times[key].append(run(*variants[key])[0])
+    return times
+
+
+def report(times, apps, runs):
+    empty, cipher = times[("", "empty")], times[("", "cipher")]
+    floor = [c - e for c, e in zip(cipher, empty)]
+    print(f"{runs} interleaved rounds, wall seconds, median [min-max]")
+    print(f"  empty program          {spread(empty)}")
+    print(f"  cipher-only program    {spread(cipher)}")
+    print(f"  cipher floor           {spread(floor)}")
+    for name in apps:
+        plain, packed = times[(name, "plain")], times[(name, "packed")]
+        added = [p - q for p, q in zip(packed, plain)]
+        ratios = [a / f for a, f in zip(added, floor) if f > 0]
+        print(f"{name}")
+        print(f"  plain jar              {spread(plain)}")
+        print(f"  packed archive         {spread(packed)}")
+        print(f"  loader's added time    {spread(added)}")
+        print(f"  added / floor          {statistics.median(added) / statistics.median(floor):.2f}x"
+              f" (per round: {spread(ratios)})")
+
+
+def breakdown(java, apps, block, work):
+    """Milestones are the loader's own classes; each owns the classes loaded until the next one."""
+    for name, (_, archive, args) in apps.items():
+        log = work / f"{name}.classes"
+        subprocess.run([java, *JVM_OPTIONS, f"-Xlog:class+load:file={log}:uptimenanos", "-jar", str(archive), *args],
+                       input=block, capture_output=True, env=clean_env(), check=True)
+        entries = []
+        for line in log.read_text().splitlines():
+            stamp, _, rest = line.partition(" ")
+            entries.append((int(stamp.strip("[]ns")) / 1e6, rest.split(" ")[0], "source: file:" in rest))
+        milestones = [i for i, (_, _, own) in enumerate(entries) if own and entries[i][1].startswith("vrelrt.")]
+        first_app = next((i for i, (_, cls, own) in enumerate(entries) if own and not cls.startswith("vrelrt.")), None)
+        marks = sorted(set(milestones + ([first_app] if first_app is not None else [])))
+        print(f"{name}: {len(entries)} classes loaded, the loader's first at {entries[marks[0]][0]:.1f} ms,"
+              f" the application's first at {entries[first_app][0]:.1f} ms, the last at {entries[-1][0]:.1f} ms")
+        for here, after in zip(marks, marks[1:] + [len(entries) - 1]):
+            took = entries[after][0] - entries[here][0]
+            print(f"  {entries[here][0]:7.1f} ms  {took:6.1f} ms  {after - here:4d} classes  {entries[here][1]}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=15, help="interleaved rounds (default 15)")
+    parser.add_argument("--jars", type=pathlib.Path, help="packer.jar and sample-app.jar (default: built afresh)")
+    parser.add_argument("--java", default=os.environ.get("JAVA", "java"))
+    parser.add_argument("--breakdown", action="store_true", help="also show where the loader's start goes")
+    options = parser.parse_args()
+    maven = maven_jar()
+    with tempfile.TemporaryDirectory(prefix="vrel-bench-") as tmp:
+        work = pathlib.Path(tmp)
+        jars = options.jars.resolve() if options.jars else work / "jars"
+        if not options.jars:
+            subprocess.run(["sh", str(ROOT / "java" / "build-jars.sh"), str(jars)], check=True)
+        probes = build_probes(options.java, work)
+        apps = {"sample": (jars / "sample-app.jar", work / "sample.vrel", []),
+                f"maven artifact ({maven.resolve().name})": (maven, work / "maven.vrel", MAVEN_ARGS)}
+        for jar, archive, _ in apps.values():
+            pack(options.java, jars, jar, archive)
+        block = key_block()
+        times = measure(options.java, apps, probes, block, options.runs)
+        report(times, apps, options.runs)
+        if options.breakdown:
+            breakdown(options.java, apps, block, work)
+
+
+if __name__ == "__main__":
+    main()
