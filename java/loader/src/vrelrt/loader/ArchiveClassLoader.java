@@ -121,19 +121,32 @@ final class ArchiveClassLoader extends URLClassLoader {
         return manifest;
     }
 
-    /** As java -jar does: space-separated URLs relative to the archive; unusable ones are skipped. */
+    /**
+     * As java -jar does: URLs relative to the archive, separated by white
+     * space; unusable ones are skipped. Split by hand, since a regular
+     * expression here would load the regex engine into every start.
+     */
     private static URL[] classPathUrls(String classPath, URL archiveUrl) {
         List<URL> urls = new ArrayList<URL>();
-        for (String item : classPath.trim().split("\\s+")) {
-            if (item.isEmpty()) {
+        int start = 0;
+        for (int i = 0; i <= classPath.length(); i++) {
+            if (i < classPath.length() && !isSpace(classPath.charAt(i))) {
                 continue;
             }
-            try {
-                urls.add(new URL(archiveUrl, item));
-            } catch (MalformedURLException e) {
-                // java -jar ignores such an entry too.
+            if (i > start) {
+                try {
+                    urls.add(new URL(archiveUrl, classPath.substring(start, i)));
+                } catch (MalformedURLException e) {
+                    // java -jar ignores such an entry too.
+                }
             }
+            start = i + 1;
         }
         return urls.toArray(new URL[0]);
+    }
+
+    /** What the regular expression \\s matches. */
+    private static boolean isSpace(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\u000B' || c == '\f' || c == '\r';
     }
 }

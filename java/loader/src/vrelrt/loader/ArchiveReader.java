@@ -32,11 +32,14 @@ final class ArchiveReader {
     }
 
     /**
-     * Checks in order of cost: the cipher exists before the slow key
-     * derivation runs, and the password verifier before any blob is touched.
-     * The password is cleared as soon as the key is derived.
+     * The cipher and MAC are looked up on another thread while the key is
+     * derived; a missing cipher is still reported before a wrong password,
+     * and the runtime's start options are judged before anything is
+     * decrypted. The password is cleared as soon as the key is derived.
      */
-    static ArchiveReader open(File file, CipherSettings settings) throws LoaderFailure {
+    static ArchiveReader open(File file, CipherSettings settings, RuntimeGuard.StartOptions startOptions)
+            throws LoaderFailure {
+        BlobCipher.Preparation engines = BlobCipher.prepare(settings.transformation);
         ZipFile zip;
         try {
             zip = new ZipFile(file);
@@ -49,25 +52,29 @@ final class ArchiveReader {
         } catch (IOException e) {
             throw damaged(e.getMessage());
         }
-        try {
-            BlobCipher.requireAvailable(settings.transformation);
-        } catch (NoSuchAlgorithmException | NoSuchPaddingException e) {
-            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE,
-                    "cipher transformation of the key block is not available in this Java runtime");
-        }
         KeyMaterial keys;
         try {
             keys = KeyMaterial.derive(settings.password(), header.salt(), header.iterations);
         } catch (GeneralSecurityException e) {
-            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE, "this Java runtime has no PBKDF2WithHmacSHA256");
+            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE, "this Java runtime has no SHA-256 for PBKDF2");
         } finally {
             settings.forgetPassword();
+        }
+        startOptions.await();
+        BlobCipher cipher;
+        try {
+            cipher = engines.cipher(settings, keys);
+        } catch (NoSuchAlgorithmException | NoSuchPaddingException e) {
+            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE,
+                    "cipher transformation of the key block is not available in this Java runtime");
+        } catch (GeneralSecurityException e) {
+            throw rejected(e);
         }
         try {
             if (!MessageDigest.isEqual(keys.verifier(settings), header.verifier())) {
                 throw new LoaderFailure(ExitCode.WRONG_PASSWORD, "wrong password (or cipher settings) for this archive");
             }
-            return new ArchiveReader(zip, new BlobCipher(settings, keys));
+            return new ArchiveReader(zip, cipher);
         } catch (GeneralSecurityException e) {
             throw rejected(e);
         }

@@ -1,7 +1,6 @@
 package vrelrt.loader;
 
 import java.io.ByteArrayOutputStream;
-import java.nio.ByteBuffer;
 import java.security.GeneralSecurityException;
 import java.security.InvalidAlgorithmParameterException;
 import java.security.MessageDigest;
@@ -9,6 +8,9 @@ import java.security.NoSuchAlgorithmException;
 import java.security.spec.AlgorithmParameterSpec;
 import java.util.Arrays;
 import java.util.Locale;
+import java.util.concurrent.Callable;
+import java.util.concurrent.ExecutionException;
+import java.util.concurrent.FutureTask;
 import java.util.zip.DataFormatException;
 import java.util.zip.Deflater;
 import java.util.zip.Inflater;
@@ -29,6 +31,8 @@ import javax.crypto.spec.SecretKeySpec;
  * number and the ciphertext. The number in the MAC stops blobs being swapped
  * between entries; checking the MAC before decrypting means an altered blob is
  * rejected instead of handed to the cipher.
+ * One cipher and one MAC serve every blob: the runtime's lookup of either walks
+ * its whole provider list, which costs more than decrypting an application.
  */
 public final class BlobCipher {
     private static final String HMAC = "HmacSHA256";
@@ -38,19 +42,97 @@ public final class BlobCipher {
     private final CipherSettings settings;
     private final KeyMaterial keys;
     private final SecretKey cipherKey;
-    private final SecretKeySpec macKey;
+    private final boolean gcm;
+    private final Cipher cipher;
+    private final Mac mac;
 
     public BlobCipher(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
-        requireAvailable(settings.transformation);
+        this(settings, keys, new Engines(settings.transformation));
+    }
+
+    private BlobCipher(CipherSettings settings, KeyMaterial keys, Engines engines) throws GeneralSecurityException {
         this.settings = settings;
         this.keys = keys;
         this.cipherKey = new SecretKeySpec(keys.cipherKey(settings.keyBytes()), keyAlgorithm(settings.transformation));
-        this.macKey = new SecretKeySpec(keys.macKey(), HMAC);
+        String[] parts = settings.transformation.split("/");
+        this.gcm = parts.length > 1 && parts[1].toUpperCase(Locale.ROOT).equals("GCM");
+        this.cipher = engines.cipher;
+        this.mac = engines.mac;
+        mac.init(new SecretKeySpec(keys.macKey(), HMAC));
     }
 
     /** Lets a caller fail fast, before paying for key derivation. */
     public static void requireAvailable(String transformation) throws NoSuchAlgorithmException, NoSuchPaddingException {
         Cipher.getInstance(transformation);
+    }
+
+    /**
+     * Looks up the cipher and the MAC on a thread of their own, so the
+     * runtime's provider set-up overlaps key derivation.
+     */
+    static Preparation prepare(String transformation) {
+        Preparation preparation = new Preparation(transformation);
+        Thread thread = new Thread(preparation, "vrel cipher lookup");
+        thread.setDaemon(true);
+        thread.start();
+        return preparation;
+    }
+
+    /** The cipher and MAC being looked up; {@link #cipher} waits for them. */
+    static final class Preparation extends FutureTask<Engines> {
+        Preparation(final String transformation) {
+            super(new Callable<Engines>() {
+                @Override
+                public Engines call() throws NoSuchAlgorithmException, NoSuchPaddingException {
+                    return new Engines(transformation);
+                }
+            });
+        }
+
+        /** Throws what the lookup threw: the transformation or HMAC-SHA256 is not in this runtime. */
+        Engines engines() throws NoSuchAlgorithmException, NoSuchPaddingException {
+            boolean interrupted = false;
+            try {
+                while (true) {
+                    try {
+                        return get();
+                    } catch (InterruptedException e) {
+                        interrupted = true;
+                    }
+                }
+            } catch (ExecutionException e) {
+                Throwable cause = e.getCause();
+                if (cause instanceof NoSuchPaddingException) {
+                    throw (NoSuchPaddingException) cause;
+                }
+                if (cause instanceof NoSuchAlgorithmException) {
+                    throw (NoSuchAlgorithmException) cause;
+                }
+                if (cause instanceof RuntimeException) {
+                    throw (RuntimeException) cause;
+                }
+                throw (Error) cause;
+            } finally {
+                if (interrupted) {
+                    Thread.currentThread().interrupt();
+                }
+            }
+        }
+
+        BlobCipher cipher(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
+            return new BlobCipher(settings, keys, engines());
+        }
+    }
+
+    /** The cipher of the key block's transformation and an HMAC-SHA256, not yet keyed. */
+    static final class Engines {
+        final Cipher cipher;
+        final Mac mac;
+
+        Engines(String transformation) throws NoSuchAlgorithmException, NoSuchPaddingException {
+            this.cipher = Cipher.getInstance(transformation);
+            this.mac = Mac.getInstance(HMAC);
+        }
     }
 
     /** A MAC mismatch, or a blob that passed its MAC yet does not decode. */
@@ -62,15 +144,16 @@ public final class BlobCipher {
         }
     }
 
-    public byte[] seal(int blob, byte[] plain) throws GeneralSecurityException {
-        Cipher cipher = cipherFor(Cipher.ENCRYPT_MODE, blob);
+    public synchronized byte[] seal(int blob, byte[] plain) throws GeneralSecurityException {
+        initCipher(Cipher.ENCRYPT_MODE, blob);
         byte[] ciphertext = cipher.doFinal(deflate(plain));
         byte[] sealed = Arrays.copyOf(ciphertext, ciphertext.length + TAG_BYTES);
         System.arraycopy(tag(blob, ciphertext, ciphertext.length), 0, sealed, ciphertext.length, TAG_BYTES);
         return sealed;
     }
 
-    public byte[] open(int blob, byte[] sealed) throws GeneralSecurityException {
+    /** Several class-loading threads may ask at once; they take turns with the one cipher and MAC. */
+    public synchronized byte[] open(int blob, byte[] sealed) throws GeneralSecurityException {
         int length = sealed.length - TAG_BYTES;
         if (length < 0) {
             throw new IntegrityException("too short to hold its tag");
@@ -81,23 +164,21 @@ public final class BlobCipher {
         }
         byte[] compressed;
         try {
-            compressed = cipherFor(Cipher.DECRYPT_MODE, blob).doFinal(sealed, 0, length);
+            initCipher(Cipher.DECRYPT_MODE, blob);
+            compressed = cipher.doFinal(sealed, 0, length);
         } catch (BadPaddingException | IllegalBlockSizeException e) {
             throw new IntegrityException("does not decrypt");
         }
         return inflate(compressed);
     }
 
-    private byte[] tag(int blob, byte[] data, int length) throws GeneralSecurityException {
-        Mac hmac = Mac.getInstance(HMAC);
-        hmac.init(macKey);
-        hmac.update(ByteBuffer.allocate(4).putInt(blob).array());
-        hmac.update(data, 0, length);
-        return hmac.doFinal();
+    private byte[] tag(int blob, byte[] data, int length) {
+        mac.update(new byte[] {(byte) (blob >>> 24), (byte) (blob >>> 16), (byte) (blob >>> 8), (byte) blob});
+        mac.update(data, 0, length);
+        return mac.doFinal();
     }
 
-    private Cipher cipherFor(int mode, int blob) throws GeneralSecurityException {
-        Cipher cipher = Cipher.getInstance(settings.transformation);
+    private void initCipher(int mode, int blob) throws GeneralSecurityException {
         if (settings.ivBits == 0) {
             cipher.init(mode, cipherKey);
             // Left without an IV, an encrypting cipher that needs one invents a
@@ -108,12 +189,9 @@ public final class BlobCipher {
         } else {
             cipher.init(mode, cipherKey, parameters(keys.iv(blob, settings.ivBytes())));
         }
-        return cipher;
     }
 
     private AlgorithmParameterSpec parameters(byte[] iv) {
-        String[] parts = settings.transformation.split("/");
-        boolean gcm = parts.length > 1 && parts[1].toUpperCase(Locale.ROOT).equals("GCM");
         return gcm ? new GCMParameterSpec(GCM_TAG_BITS, iv) : new IvParameterSpec(iv);
     }
 

@@ -35,9 +35,11 @@ public final class Boot {
     }
 
     private static Method prepare() throws LoaderFailure {
+        RuntimeGuard.checkEnvironment();
+        RuntimeGuard.StartOptions startOptions = RuntimeGuard.checkStartOptions();
         CipherSettings settings = KeyBlock.read(System.in);
         URL archiveUrl = ownArchive();
-        ArchiveReader archive = ArchiveReader.open(toFile(archiveUrl), settings);
+        ArchiveReader archive = ArchiveReader.open(toFile(archiveUrl), settings, startOptions);
         ClassLoader platform = ClassLoader.getSystemClassLoader().getParent();
         ArchiveClassLoader loader = new ArchiveClassLoader(archive, archiveUrl, platform);
         String mainClassName = archive.index.mainClass;

@@ -16,6 +16,8 @@ final class ExitCode {
     static final int ARCHIVE_DAMAGED = 6;
     /** The archive is intact but its application cannot be started (no such main class or method). */
     static final int CANNOT_START = 7;
+    /** The runtime is set up to watch the application: an agent, a debugger, or the attach mechanism left on. */
+    static final int WATCHED = 8;
 
     private ExitCode() {
     }

@@ -1,11 +1,11 @@
 package vrelrt.loader;
 
+import java.nio.ByteBuffer;
+import java.nio.CharBuffer;
 import java.nio.charset.StandardCharsets;
 import java.security.GeneralSecurityException;
 import java.util.Arrays;
 import javax.crypto.Mac;
-import javax.crypto.SecretKeyFactory;
-import javax.crypto.spec.PBEKeySpec;
 import javax.crypto.spec.SecretKeySpec;
 
 /**
@@ -17,11 +17,15 @@ import javax.crypto.spec.SecretKeySpec;
  */
 public final class KeyMaterial {
     /**
-     * Costs about 0.17 s at every start on a current x86-64 core (the sample
-     * starts in 0.31 s, against 0.06 s unpacked); each guess at a password
-     * costs an attacker holding only the archive the same work.
+     * The iteration count only slows someone who holds the archive without its
+     * launcher and guesses the password; whoever holds the shipment holds the
+     * launcher, and with it the password. At this count derivation costs a few
+     * milliseconds of a start and hides behind the runtime's own cipher set-up;
+     * a vendor whose password is weak packs with more.
      */
-    public static final int ITERATIONS = 200000;
+    public static final int DEFAULT_ITERATIONS = 10000;
+    /** The least the packer writes: below it the count is no longer a cost at all. */
+    public static final int MIN_ITERATIONS = 1000;
     /** A header asking for more is damaged, not merely slow. */
     public static final int MAX_ITERATIONS = 10000000;
     public static final int VERIFIER_BYTES = 32;
@@ -30,17 +34,21 @@ public final class KeyMaterial {
     private static final int HMAC_BYTES = 32;
 
     private final byte[] master;
+    private Mac hkdf;
 
     private KeyMaterial(byte[] master) {
         this.master = master;
     }
 
+    /** The password's UTF-8 bytes, as SecretKeyFactory's PBKDF2 takes them, are cleared once used. */
     public static KeyMaterial derive(char[] password, byte[] salt, int iterations) throws GeneralSecurityException {
-        PBEKeySpec derivation = new PBEKeySpec(password, salt, iterations, HMAC_BYTES * 8);
+        ByteBuffer encoded = StandardCharsets.UTF_8.encode(CharBuffer.wrap(password));
+        byte[] bytes = Arrays.copyOf(encoded.array(), encoded.limit());
+        Arrays.fill(encoded.array(), (byte) 0);
         try {
-            return new KeyMaterial(SecretKeyFactory.getInstance("PBKDF2WithHmacSHA256").generateSecret(derivation).getEncoded());
+            return new KeyMaterial(Pbkdf2.hmacSha256(bytes, salt, iterations));
         } finally {
-            derivation.clearPassword();
+            Arrays.fill(bytes, (byte) 0);
         }
     }
 
@@ -66,17 +74,20 @@ public final class KeyMaterial {
                 VERIFIER_BYTES);
     }
 
-    private byte[] expand(String label, int length) throws GeneralSecurityException {
-        Mac hmac = Mac.getInstance(HMAC);
-        hmac.init(new SecretKeySpec(master, HMAC));
+    /** One MAC keyed once with the master serves every expansion; callers may be several class-loading threads. */
+    private synchronized byte[] expand(String label, int length) throws GeneralSecurityException {
+        if (hkdf == null) {
+            hkdf = Mac.getInstance(HMAC);
+            hkdf.init(new SecretKeySpec(master, HMAC));
+        }
         byte[] info = label.getBytes(StandardCharsets.UTF_8);
         byte[] out = new byte[length];
         byte[] block = new byte[0];
         for (int done = 0, counter = 1; done < length; done += block.length, counter++) {
-            hmac.update(block);
-            hmac.update(info);
-            hmac.update((byte) counter);
-            block = hmac.doFinal();
+            hkdf.update(block);
+            hkdf.update(info);
+            hkdf.update((byte) counter);
+            block = hkdf.doFinal();
             System.arraycopy(block, 0, out, done, Math.min(block.length, length - done));
         }
         Arrays.fill(block, (byte) 0);

@@ -44,9 +44,9 @@ public final class Packer {
         byte[] salt = salt(options);
         try {
             BlobCipher.requireAvailable(settings.transformation);
-            KeyMaterial keys = KeyMaterial.derive(settings.password(), salt, KeyMaterial.ITERATIONS);
+            KeyMaterial keys = KeyMaterial.derive(settings.password(), salt, options.iterations);
             BlobCipher cipher = new BlobCipher(settings, keys);
-            ArchiveHeader header = new ArchiveHeader(KeyMaterial.ITERATIONS, salt, keys.verifier(settings));
+            ArchiveHeader header = new ArchiveHeader(options.iterations, salt, keys.verifier(settings));
             writeAtomically(options.out, header, cipher, application, loader);
         } catch (InvalidKeyException | InvalidAlgorithmParameterException e) {
             throw new PackFailure("key file " + options.keyFile + ": the cipher rejects its key size or IV size"

@@ -2,22 +2,27 @@ package vrelrt.packer;
 
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import vrelrt.loader.KeyMaterial;
 
-/** The packer's command line: --jar APP.jar --key-file FILE --out ARCHIVE [--seed HEX]. */
+/** The packer's command line: --jar APP.jar --key-file FILE --out ARCHIVE [--seed HEX] [--iterations N]. */
 final class PackerOptions {
-    static final String USAGE = "usage: java -jar packer.jar --jar APP.jar --key-file FILE --out ARCHIVE [--seed HEX]";
+    static final String USAGE = "usage: java -jar packer.jar --jar APP.jar --key-file FILE --out ARCHIVE"
+            + " [--seed HEX] [--iterations N]";
 
     final Path applicationJar;
     final Path keyFile;
     final Path out;
     /** Null unless the salt should be reproducible. */
     final byte[] seed;
+    /** PBKDF2's count, kept in the archive's header for the loader. */
+    final int iterations;
 
-    private PackerOptions(Path applicationJar, Path keyFile, Path out, byte[] seed) {
+    private PackerOptions(Path applicationJar, Path keyFile, Path out, byte[] seed, int iterations) {
         this.applicationJar = applicationJar;
         this.keyFile = keyFile;
         this.out = out;
         this.seed = seed;
+        this.iterations = iterations;
     }
 
     static PackerOptions parse(String[] args) throws PackFailure {
@@ -25,6 +30,7 @@ final class PackerOptions {
         String keyFile = null;
         String out = null;
         String seed = null;
+        String iterations = null;
         for (int i = 0; i < args.length; i += 2) {
             String option = args[i];
             if (i + 1 >= args.length) {
@@ -39,6 +45,8 @@ final class PackerOptions {
                 out = value;
             } else if (option.equals("--seed") && seed == null) {
                 seed = value;
+            } else if (option.equals("--iterations") && iterations == null) {
+                iterations = value;
             } else {
                 throw usage("unknown or repeated option " + option);
             }
@@ -46,7 +54,28 @@ final class PackerOptions {
         if (jar == null || keyFile == null || out == null) {
             throw usage("--jar, --key-file and --out are all required");
         }
-        return new PackerOptions(Paths.get(jar), Paths.get(keyFile), Paths.get(out), seed == null ? null : hex(seed));
+        return new PackerOptions(Paths.get(jar), Paths.get(keyFile), Paths.get(out), seed == null ? null : hex(seed),
+                iterations == null ? KeyMaterial.DEFAULT_ITERATIONS : iterations(iterations));
+    }
+
+    private static int iterations(String text) throws PackFailure {
+        String range = "--iterations needs a whole number from " + KeyMaterial.MIN_ITERATIONS + " to "
+                + KeyMaterial.MAX_ITERATIONS;
+        if (text.isEmpty() || text.length() > 9) {
+            throw usage(range);
+        }
+        int value = 0;
+        for (int i = 0; i < text.length(); i++) {
+            char c = text.charAt(i);
+            if (c < '0' || c > '9') {
+                throw usage(range);
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (value < KeyMaterial.MIN_ITERATIONS || value > KeyMaterial.MAX_ITERATIONS) {
+            throw usage(range);
+        }
+        return value;
     }
 
     private static byte[] hex(String text) throws PackFailure {
