@@ -56,7 +56,7 @@ final class ArchiveReader {
         try {
             keys = KeyMaterial.derive(settings.password(), header.salt(), header.iterations);
         } catch (GeneralSecurityException e) {
-            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE, "this Java runtime has no SHA-256 for PBKDF2");
+            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE, "this Java runtime has no PBKDF2WithHmacSHA256");
         } finally {
             settings.forgetPassword();
         }
