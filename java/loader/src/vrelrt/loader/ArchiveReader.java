@@ -37,9 +37,8 @@ final class ArchiveReader {
      * and the runtime's start options are judged before anything is
      * decrypted. The password is cleared as soon as the key is derived.
      */
-    static ArchiveReader open(File file, CipherSettings settings, RuntimeGuard.StartOptions startOptions)
-            throws LoaderFailure {
-        BlobCipher.Preparation engines = BlobCipher.prepare(settings.transformation);
+    static ArchiveReader open(File file, CipherSettings settings, CipherLookup lookup,
+            RuntimeGuard.StartOptions startOptions) throws LoaderFailure {
         ZipFile zip;
         try {
             zip = new ZipFile(file);
@@ -63,7 +62,7 @@ final class ArchiveReader {
         startOptions.await();
         BlobCipher cipher;
         try {
-            cipher = engines.cipher(settings, keys);
+            cipher = lookup.cipher(settings, keys);
         } catch (NoSuchAlgorithmException | NoSuchPaddingException e) {
             throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE,
                     "cipher transformation of the key block is not available in this Java runtime");

@@ -8,9 +8,6 @@ import java.security.NoSuchAlgorithmException;
 import java.security.spec.AlgorithmParameterSpec;
 import java.util.Arrays;
 import java.util.Locale;
-import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutionException;
-import java.util.concurrent.FutureTask;
 import java.util.zip.DataFormatException;
 import java.util.zip.Deflater;
 import java.util.zip.Inflater;
@@ -31,11 +28,11 @@ import javax.crypto.spec.SecretKeySpec;
  * number and the ciphertext. The number in the MAC stops blobs being swapped
  * between entries; checking the MAC before decrypting means an altered blob is
  * rejected instead of handed to the cipher.
- * One cipher and one MAC serve every blob: the runtime's lookup of either walks
- * its whole provider list, which costs more than decrypting an application.
+ * One cipher and one MAC serve every blob: a lookup of either costs more than
+ * decrypting a class.
  */
 public final class BlobCipher {
-    private static final String HMAC = "HmacSHA256";
+    static final String HMAC = "HmacSHA256";
     private static final int TAG_BYTES = 32;
     private static final int GCM_TAG_BITS = 128;
 
@@ -47,92 +44,24 @@ public final class BlobCipher {
     private final Mac mac;
 
     public BlobCipher(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
-        this(settings, keys, new Engines(settings.transformation));
+        this(settings, keys, Cipher.getInstance(settings.transformation), Mac.getInstance(HMAC));
     }
 
-    private BlobCipher(CipherSettings settings, KeyMaterial keys, Engines engines) throws GeneralSecurityException {
+    /** Takes a cipher of the settings' transformation and an HMAC-SHA256, neither yet keyed. */
+    BlobCipher(CipherSettings settings, KeyMaterial keys, Cipher cipher, Mac mac) throws GeneralSecurityException {
         this.settings = settings;
         this.keys = keys;
         this.cipherKey = new SecretKeySpec(keys.cipherKey(settings.keyBytes()), keyAlgorithm(settings.transformation));
         String[] parts = settings.transformation.split("/");
         this.gcm = parts.length > 1 && parts[1].toUpperCase(Locale.ROOT).equals("GCM");
-        this.cipher = engines.cipher;
-        this.mac = engines.mac;
+        this.cipher = cipher;
+        this.mac = mac;
         mac.init(new SecretKeySpec(keys.macKey(), HMAC));
     }
 
     /** Lets a caller fail fast, before paying for key derivation. */
     public static void requireAvailable(String transformation) throws NoSuchAlgorithmException, NoSuchPaddingException {
         Cipher.getInstance(transformation);
-    }
-
-    /**
-     * Looks up the cipher and the MAC on a thread of their own, so the
-     * runtime's provider set-up overlaps key derivation.
-     */
-    static Preparation prepare(String transformation) {
-        Preparation preparation = new Preparation(transformation);
-        Thread thread = new Thread(preparation, "vrel cipher lookup");
-        thread.setDaemon(true);
-        thread.start();
-        return preparation;
-    }
-
-    /** The cipher and MAC being looked up; {@link #cipher} waits for them. */
-    static final class Preparation extends FutureTask<Engines> {
-        Preparation(final String transformation) {
-            super(new Callable<Engines>() {
-                @Override
-                public Engines call() throws NoSuchAlgorithmException, NoSuchPaddingException {
-                    return new Engines(transformation);
-                }
-            });
-        }
-
-        /** Throws what the lookup threw: the transformation or HMAC-SHA256 is not in this runtime. */
-        Engines engines() throws NoSuchAlgorithmException, NoSuchPaddingException {
-            boolean interrupted = false;
-            try {
-                while (true) {
-                    try {
-                        return get();
-                    } catch (InterruptedException e) {
-                        interrupted = true;
-                    }
-                }
-            } catch (ExecutionException e) {
-                Throwable cause = e.getCause();
-                if (cause instanceof NoSuchPaddingException) {
-                    throw (NoSuchPaddingException) cause;
-                }
-                if (cause instanceof NoSuchAlgorithmException) {
-                    throw (NoSuchAlgorithmException) cause;
-                }
-                if (cause instanceof RuntimeException) {
-                    throw (RuntimeException) cause;
-                }
-                throw (Error) cause;
-            } finally {
-                if (interrupted) {
-                    Thread.currentThread().interrupt();
-                }
-            }
-        }
-
-        BlobCipher cipher(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
-            return new BlobCipher(settings, keys, engines());
-        }
-    }
-
-    /** The cipher of the key block's transformation and an HMAC-SHA256, not yet keyed. */
-    static final class Engines {
-        final Cipher cipher;
-        final Mac mac;
-
-        Engines(String transformation) throws NoSuchAlgorithmException, NoSuchPaddingException {
-            this.cipher = Cipher.getInstance(transformation);
-            this.mac = Mac.getInstance(HMAC);
-        }
     }
 
     /** A MAC mismatch, or a blob that passed its MAC yet does not decode. */

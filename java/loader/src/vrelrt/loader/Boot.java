@@ -35,11 +35,13 @@ public final class Boot {
     }
 
     private static Method prepare() throws LoaderFailure {
+        CipherLookup lookup = CipherLookup.start();
         RuntimeGuard.checkEnvironment();
         RuntimeGuard.StartOptions startOptions = RuntimeGuard.checkStartOptions();
         CipherSettings settings = KeyBlock.read(System.in);
+        lookup.transformation(settings.transformation);
         URL archiveUrl = ownArchive();
-        ArchiveReader archive = ArchiveReader.open(toFile(archiveUrl), settings, startOptions);
+        ArchiveReader archive = ArchiveReader.open(toFile(archiveUrl), settings, lookup, startOptions);
         ClassLoader platform = ClassLoader.getSystemClassLoader().getParent();
         ArchiveClassLoader loader = new ArchiveClassLoader(archive, archiveUrl, platform);
         String mainClassName = archive.index.mainClass;
