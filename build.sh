@@ -11,7 +11,8 @@
 # key file (by default the sample key). The key file holds four lines: algorithm, key size, IV size,
 # password. Prints the path of the exe it wrote.
 # LAUNCHER_BUILD_DIR picks the build tree; PACK_SEED (hex) makes packing
-# reproducible, which it is for the sample.
+# reproducible, which it is for the sample; PACK_ITERATIONS sets the key
+# derivation's PBKDF2 count (packer default 10,000).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -87,6 +88,7 @@ if [[ -n "$jar" || $sample -eq 1 ]]; then
   mkdir -p "$build/packed"
   pack=(java -jar "$build/jars/packer.jar" --jar "$jar" --key-file "$key_file" --out "$archive")
   [[ -z "$seed" ]] || pack+=(--seed "$seed")
+  [[ -z "${PACK_ITERATIONS:-}" ]] || pack+=(--iterations "$PACK_ITERATIONS")
   "${pack[@]}" || fail "cannot pack $jar"
 fi
 

@@ -162,24 +162,39 @@ def report(times, apps, runs):
               f" (per round: {spread(ratios)})")
 
 
+# Where the runtime's own work shows in the class-load log: its providers' set-up
+# (the cipher and MAC lookups) and the management beans.
+RUNTIME_MARKS = ("javax.crypto.Cipher", "javax.crypto.Mac", "javax.crypto.JceSecurity",
+                 "com.sun.crypto.provider.SunJCE", "java.lang.management.ManagementFactory",
+                 "sun.management.RuntimeImpl")
+
+
 def breakdown(java, apps, block, work):
-    """Milestones are the loader's own classes; each owns the classes loaded until the next one."""
+    """Milestones are the loader's classes, the runtime's crypto and management classes and the
+    application's first class, each with the thread that loaded it and the classes loaded since
+    the milestone before."""
     for name, (_, archive, args) in apps.items():
         log = work / f"{name}.classes"
-        subprocess.run([java, *JVM_OPTIONS, f"-Xlog:class+load:file={log}:uptimenanos", "-jar", str(archive), *args],
-                       input=block, capture_output=True, env=clean_env(), check=True)
+        subprocess.run([java, *JVM_OPTIONS, f"-Xlog:class+load:file={log}:uptimenanos,tid", "-jar", str(archive),
+                        *args], input=block, capture_output=True, env=clean_env(), check=True)
         entries = []
         for line in log.read_text().splitlines():
-            stamp, _, rest = line.partition(" ")
-            entries.append((int(stamp.strip("[]ns")) / 1e6, rest.split(" ")[0], "source: file:" in rest))
-        milestones = [i for i, (_, _, own) in enumerate(entries) if own and entries[i][1].startswith("vrelrt.")]
-        first_app = next((i for i, (_, cls, own) in enumerate(entries) if own and not cls.startswith("vrelrt.")), None)
-        marks = sorted(set(milestones + ([first_app] if first_app is not None else [])))
-        print(f"{name}: {len(entries)} classes loaded, the loader's first at {entries[marks[0]][0]:.1f} ms,"
-              f" the application's first at {entries[first_app][0]:.1f} ms, the last at {entries[-1][0]:.1f} ms")
-        for here, after in zip(marks, marks[1:] + [len(entries) - 1]):
-            took = entries[after][0] - entries[here][0]
-            print(f"  {entries[here][0]:7.1f} ms  {took:6.1f} ms  {after - here:4d} classes  {entries[here][1]}")
+            stamp, thread, rest = line.split("]", 2)[0], line.split("]", 2)[1], line.split("]", 2)[2]
+            entries.append((int(stamp.strip("[ns")) / 1e6, thread.strip("["), rest.split()[0], "source: file:" in rest))
+        boot = next(i for i, e in enumerate(entries) if e[2] == "vrelrt.loader.Boot")
+        first_app = next(i for i, e in enumerate(entries) if e[3] and not e[2].startswith("vrelrt."))
+        threads = {entries[boot][1]: "main"}
+        marks = [i for i, (_, _, cls, own) in enumerate(entries)
+                 if (own and cls.startswith("vrelrt.")) or cls in RUNTIME_MARKS or i == first_app]
+        print(f"{name}: {len(entries)} classes; the loader starts at {entries[boot][0]:.1f} ms, the application's"
+              f" first class at {entries[first_app][0]:.1f} ms (+{entries[first_app][0] - entries[boot][0]:.1f}),"
+              f" the last class at {entries[-1][0]:.1f} ms")
+        previous = 0
+        for i in marks:
+            when, thread, cls, _ = entries[i]
+            label = threads.setdefault(thread, f"thread {len(threads)}")
+            print(f"  {when - entries[boot][0]:+7.1f} ms  {label:8}  {i - previous:4d} classes before  {cls}")
+            previous = i
 
 
 def main():

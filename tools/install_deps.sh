@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build, Wine to try the exe, and the
-# tests need and this machine lacks; says what it installs.
+# Installs, with apt-get, whatever the build, Wine to try the exe, the tests
+# and the benchmarks need and this machine lacks; says what it installs.
 set -euo pipefail
 
 want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 libpng-dev openjdk-17-jdk-headless

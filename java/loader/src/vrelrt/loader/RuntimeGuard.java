@@ -84,7 +84,7 @@ final class RuntimeGuard {
                 }
             }
             if (!attachGuarded) {
-                reason = "the runtime was not started with -XX:+" + ATTACH_FLAG;
+                reason = "the runtime's attach mechanism is on (no -XX:+" + ATTACH_FLAG + " in effect)";
             }
         }
 
