@@ -2,7 +2,7 @@
 """Times what the loader adds to an application's start, against the floor
 the Java runtime's own cryptography sets.
 
-    python3 bench/loader_startup.py [--runs N] [--jars DIR] [--java JAVA] [--breakdown]
+    python3 bench/loader_startup.py [--runs N] [--jars DIR] [--java JAVA] [--iterations N] [--breakdown]
 
 For the sample application and for a real jar of this machine (Debian's
 Maven artifact library, whose Main-Class compares two versions; installed with
@@ -17,6 +17,7 @@ order each round, with the launcher's runtime options:
 The loader's added time is packed - plain and the cipher floor is
 cipher - empty, both paired within a round; the figure of merit is their
 ratio. Medians are given with the range [min-max] over the rounds.
+--iterations packs with that key-derivation count instead of the packer's default.
 
 --breakdown also runs each archive once with -Xlog:class+load and prints, for
 each of the loader's classes, when the runtime first loaded it and how many
@@ -105,9 +106,10 @@ def build_probes(java, work):
     return source
 
 
-def pack(java, jars, app, out):
+def pack(java, jars, app, out, iterations):
+    extra = ["--iterations", str(iterations)] if iterations else []
     subprocess.run([java, "-jar", str(jars / "packer.jar"), "--jar", str(app), "--key-file", str(KEY_FILE),
-                    "--out", str(out)], check=True, env=clean_env())
+                    "--out", str(out), *extra], check=True, env=clean_env())
 
 
 def run(command, stdin=b""):
@@ -202,6 +204,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15, help="interleaved rounds (default 15)")
     parser.add_argument("--jars", type=pathlib.Path, help="packer.jar and sample-app.jar (default: built afresh)")
     parser.add_argument("--java", default=os.environ.get("JAVA", "java"))
+    parser.add_argument("--iterations", type=int, help="key derivation count to pack with")
     parser.add_argument("--breakdown", action="store_true", help="also show where the loader's start goes")
     options = parser.parse_args()
     maven = maven_jar()
@@ -214,7 +217,7 @@ def main():
         apps = {"sample": (jars / "sample-app.jar", work / "sample.vrel", []),
                 f"maven artifact ({maven.resolve().name})": (maven, work / "maven.vrel", MAVEN_ARGS)}
         for jar, archive, _ in apps.values():
-            pack(options.java, jars, jar, archive)
+            pack(options.java, jars, jar, archive, options.iterations)
         block = key_block()
         times = measure(options.java, apps, probes, block, options.runs)
         report(times, apps, options.runs)

@@ -19,9 +19,9 @@ public final class KeyMaterial {
     /**
      * The iteration count only slows someone who holds the archive without its
      * launcher and guesses the password; whoever holds the shipment holds the
-     * launcher, and with it the password. At this count derivation costs a few
-     * milliseconds of a start and hides behind the runtime's own cipher set-up;
-     * a vendor whose password is weak packs with more.
+     * launcher, and with it the password. At this count derivation costs about
+     * 40 ms of one core, spent while the runtime sets up its providers on
+     * another thread; a vendor whose password is weak packs with more.
      */
     public static final int DEFAULT_ITERATIONS = 10000;
     /** The least the packer writes: below it the count is no longer a cost at all. */
