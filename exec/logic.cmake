@@ -12,4 +12,5 @@ set(LOGIC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_message.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_copier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wipe.cpp
   ${DIGEST_SOURCES})
