@@ -59,7 +59,14 @@ Status KeyCopier::start(Os& os, UniqueHandle writeEnd, std::string_view block) {
   return *failure;
 }
 
-void KeyCopier::run() { result_ = copyBlock(*os_, std::move(writeEnd_), block_); }
+void KeyCopier::run() {
+  // Nothing may leave a thread's function; the write end is closed by then.
+  try {
+    result_ = copyBlock(*os_, std::move(writeEnd_), block_);
+  } catch (const std::exception& e) {
+    result_ = Error{std::string("write |1: ") + e.what(), "key copier"};
+  }
+}
 
 Status KeyCopier::take() {
   if (!thread_) return result_;

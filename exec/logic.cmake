@@ -4,6 +4,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/digest.cmake)
 
 set(LOGIC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vrel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/built_in.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child.cpp
   ${CMAKE_CURRENT_LIST_DIR}/environment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp

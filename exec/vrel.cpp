@@ -1,5 +1,7 @@
 #include "vrel.hpp"
 
+#include <exception>
+
 #include "child.hpp"
 #include "md5.hpp"
 #include "path.hpp"
@@ -131,7 +133,13 @@ Status launch(Os& os, const std::vector<std::string>& args, const Vrel& expected
 }
 
 int runLauncher(Os& os, const std::vector<std::string>& args, const Vrel& expected, const VrelKey& record) {
-  const Status status = launch(os, args, expected, record);
+  Status status;
+  // Out of memory, mostly; the owners have closed what was open by now.
+  try {
+    status = launch(os, args, expected, record);
+  } catch (const std::exception& e) {
+    status = Error{e.what(), "launch"};
+  }
   if (status) return 0;
   writeReport(os, status.error());
   return 2;

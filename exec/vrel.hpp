@@ -54,7 +54,8 @@ void composeKey(const KeyText& fields, std::string& block);
 // One whole run for the given settings; its outcome.
 [[nodiscard]] Status launch(Os& os, const std::vector<std::string>& args, const Vrel& expected, const VrelKey& record);
 
-// A whole run: exit status 0, or 2 after the failure report.
+// A whole run: exit status 0, or 2 after the failure report; an exception
+// (out of memory) is reported with its what() as the text.
 int runLauncher(Os& os, const std::vector<std::string>& args, const Vrel& expected, const VrelKey& record);
 
 }  // namespace launcher
