@@ -12,7 +12,6 @@ set(LAUNCHER_ICON_DIR "" CACHE PATH "Folder holding icon.dib and icon_group.bin"
 target_compile_options(launcher_logic PRIVATE -Os)
 
 add_executable(launcher WIN32 exec/main_windows.cpp exec/os_windows.cpp exec/runtime_windows.cpp ${LAUNCHER_SETTINGS})
-target_compile_options(launcher PRIVATE -Wall -Wextra -Wpedantic)
 target_compile_options(launcher PRIVATE -Os)
 target_link_libraries(launcher PRIVATE launcher_logic)
 target_link_options(launcher PRIVATE -static)
