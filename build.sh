@@ -5,7 +5,7 @@
 #              [--key-file FILE] [--icon FILE.png] [--out FILE]
 #
 # --jar packs an application jar into the encrypted archive, writes it beside
-# the exe as pelorand-print.vrel and builds the launcher for it; --archive
+# the exe under the name the launcher expects and builds the launcher for it; --archive
 # takes an archive packed before; --md5 and --sha1 give the digests of one
 # made elsewhere. With none of them: the sample application, packed with the
 # key file (by default the sample key). The key file holds four lines: algorithm, key size, IV size,
@@ -64,10 +64,7 @@ sample=0
 
 "$root/tools/install_deps.sh"
 
-# The image's time stamp: given, else the last commit's time.
-if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
-  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1767225600)
-fi
+SOURCE_DATE_EPOCH=$("$root/tools/source_date_epoch.sh")
 export SOURCE_DATE_EPOCH
 
 log=$build/build.log
@@ -77,14 +74,20 @@ quiet() {
   "$@" >> "$log" 2>&1 || { tail -n 40 "$log" >&2; fail "failed: $* (full log: $log)"; }
 }
 
-# An application jar (or the sample) becomes the encrypted archive first.
+# Host tools first: they know the archive's name, and write this archive's
+# settings and the icon.
+quiet cmake -S "$root" -B "$build/host" -DCMAKE_BUILD_TYPE=Release
+quiet cmake --build "$build/host" --target settings_gen -j "$(nproc)"
+archive_name=$("$build/host/settings_gen" --archive-name)
+
+# An application jar (or the sample) becomes the encrypted archive.
 if [[ -n "$jar" || $sample -eq 1 ]]; then
   quiet "$root/java/build-jars.sh" "$build/jars"
   [[ -n "$jar" ]] || jar=$build/jars/sample-app.jar
   seed=${PACK_SEED:-}
   # The sample's archive is the same on every build, so its launcher is too.
   [[ $sample -eq 0 || -n "$seed" ]] || seed=73616d706c65
-  archive=$build/packed/pelorand-print.vrel
+  archive=$build/packed/$archive_name
   mkdir -p "$build/packed"
   pack=(java -jar "$build/jars/packer.jar" --jar "$jar" --key-file "$key_file" --out "$archive")
   [[ -z "$seed" ]] || pack+=(--seed "$seed")
@@ -92,9 +95,6 @@ if [[ -n "$jar" || $sample -eq 1 ]]; then
   "${pack[@]}" || fail "cannot pack $jar"
 fi
 
-# Host tools next: they write this archive's settings and the icon.
-quiet cmake -S "$root" -B "$build/host" -DCMAKE_BUILD_TYPE=Release
-quiet cmake --build "$build/host" --target settings_gen -j "$(nproc)"
 mkdir -p "$build/settings"
 digest_args=(--archive "$archive")
 [[ -n "$md5" ]] && digest_args=(--md5 "$md5" --sha1 "$sha1")
@@ -120,7 +120,7 @@ mkdir -p "$(dirname "$out")"
 cp "$build/windows/launcher.exe" "$out"
 # The output folder plus a jre folder is the whole shipment.
 if [[ -n "$archive" ]]; then
-  dest="$(cd "$(dirname "$out")" && pwd)/pelorand-print.vrel"
+  dest="$(cd "$(dirname "$out")" && pwd)/$archive_name"
   [[ "$(realpath "$archive")" == "$(realpath -m "$dest")" ]] || cp "$archive" "$dest"
 fi
 # A Wine prefix to try the exe in: the build tree's own, unless one is given.

@@ -10,16 +10,13 @@ jobs=$(nproc)
 "$root/tools/install_deps.sh"
 
 # The image's time stamp, which the conformance test checks too.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1767225600)}
+SOURCE_DATE_EPOCH=$("$root/tools/source_date_epoch.sh")
+export SOURCE_DATE_EPOCH
 
 echo "== building the launcher and the Windows test programs"
 LAUNCHER_BUILD_DIR=$tree "$root/build.sh"
-cmake --build "$tree/windows" --target fake_java hold_file platform_probe -j "$jobs" > "$tree/test-build.log" 2>&1 ||
-  { tail -n 40 "$tree/test-build.log"; exit 1; }
-if grep -q digest_selftest "$tree/windows/Makefile" 2>/dev/null; then
-  cmake --build "$tree/windows" --target digest_selftest -j "$jobs" >> "$tree/test-build.log" 2>&1 ||
-    { tail -n 40 "$tree/test-build.log"; exit 1; }
-fi
+cmake --build "$tree/windows" --target fake_java hold_file platform_probe digest_selftest -j "$jobs" \
+  > "$tree/test-build.log" 2>&1 || { tail -n 40 "$tree/test-build.log"; exit 1; }
 
 # One Wine prefix per build tree; the server stays up while the tests run.
 export WINEPREFIX=$tree/wineprefix WINEDEBUG=-all

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -29,20 +30,29 @@ const std::vector<unsigned char>& buffer(std::size_t size) {
 }
 
 template <class D>
+D make(launcher::Sha1Path path) {
+  if constexpr (std::is_same_v<D, launcher::Sha1>) {
+    return D(path);
+  } else {
+    (void)path;
+    return D();
+  }
+}
+
+template <class D>
 void ours(benchmark::State& state, launcher::Sha1Path path) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   const unsigned char* data = buffer(size).data();
-  if (!launcher::setSha1Path(path)) {
+  if (!launcher::Sha1::available(path)) {
     state.SkipWithError("no SHA extensions here");
     return;
   }
   for (auto _ : state) {
-    D digest;
+    D digest = make<D>(path);
     digest.update(data, size);
     std::string sum = digest.sum();
     benchmark::DoNotOptimize(sum);
   }
-  launcher::setSha1Path(launcher::Sha1Path::Automatic);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(size));
 }

@@ -46,6 +46,7 @@ def shipment(name, size):
     (folder / "jre" / "bin").mkdir(parents=True)
     archive = TREE / (name + ".vrel")
     write_archive(archive, size)
+    # build.sh puts a copy beside the exe, under the name the launcher expects.
     sh([ROOT / "build.sh", "--archive", archive, "--out", folder / "launcher.exe"],
        stdout=subprocess.DEVNULL, env=dict(ENV, LAUNCHER_BUILD_DIR=str(TREE)))
     sh(["cmake", "--build", TREE / "windows", "--target", "fake_java"], stdout=subprocess.DEVNULL)
@@ -90,7 +91,7 @@ def main():
             timed(launcher, folder, 1)  # warm: page cache, first start in the prefix
         base = timed(launcher, small, options.runs)
         ours = timed(launcher, large, options.runs)
-        archive = large / "pelorand-print.vrel"
+        archive = TREE / "large.vrel"
         md5 = timed(["openssl", "dgst", "-md5", archive], large, options.runs)
         sha1 = timed(["openssl", "dgst", "-sha1", archive], large, options.runs)
         small_peak = peak_kib(launcher, small)

@@ -11,20 +11,16 @@ endif()
 # The PE header stamp. ld takes it from SOURCE_DATE_EPOCH; without one it
 # would write the wall clock and no two builds would match. Taken here, at
 # configure time, so the link does not depend on the build's environment.
-# Precedence: -DSOURCE_DATE_EPOCH=, the environment, the last commit, and
-# then what an earlier configure found (a re-run triggered by the build may
-# lack the environment build.sh gave the first one).
+# -DSOURCE_DATE_EPOCH= first, then what an earlier configure found (a re-run
+# triggered by the build may lack the environment build.sh gave the first
+# one), then tools/source_date_epoch.sh, which decides for every script.
 if(DEFINED SOURCE_DATE_EPOCH)
   set(_image_epoch "${SOURCE_DATE_EPOCH}")
-elseif(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(_image_epoch "$ENV{SOURCE_DATE_EPOCH}")
+elseif(LAUNCHER_SOURCE_DATE_EPOCH AND NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(_image_epoch "${LAUNCHER_SOURCE_DATE_EPOCH}")
 else()
-  execute_process(COMMAND git log -1 --format=%ct
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+  execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tools/source_date_epoch.sh
     OUTPUT_VARIABLE _image_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(NOT _image_epoch)
-    set(_image_epoch "${LAUNCHER_SOURCE_DATE_EPOCH}")
-  endif()
 endif()
 if(NOT _image_epoch MATCHES "^[1-9][0-9]*$" OR _image_epoch GREATER 4294967295)
   message(FATAL_ERROR "launcher image: no usable SOURCE_DATE_EPOCH ('${_image_epoch}'); "

@@ -7,8 +7,12 @@ if(LAUNCHER_SETTINGS STREQUAL "")
 endif()
 set(LAUNCHER_ICON_DIR "" CACHE PATH "Folder holding icon.dib and icon_group.bin")
 
-add_executable(launcher WIN32 exec/main_windows.cpp exec/os_windows.cpp ${LAUNCHER_SETTINGS})
-target_compile_options(launcher PRIVATE -Wall -Wextra -Wpedantic)
+# Small code: the launcher's running time is the digests', and those keep
+# their speed (exec/digest.cmake), as their options come after these.
+target_compile_options(launcher_logic PRIVATE -Os)
+
+add_executable(launcher WIN32 exec/main_windows.cpp exec/os_windows.cpp exec/runtime_windows.cpp ${LAUNCHER_SETTINGS})
+target_compile_options(launcher PRIVATE -Os)
 target_link_libraries(launcher PRIVATE launcher_logic)
 target_link_options(launcher PRIVATE -static)
 if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/image.cmake AND NOT LAUNCHER_ICON_DIR STREQUAL "")

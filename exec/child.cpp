@@ -1,7 +1,6 @@
 #include "child.hpp"
 
 #include <array>
-#include <cstdio>
 
 #include "command_line.hpp"
 #include "environment.hpp"
@@ -33,26 +32,18 @@ bool isWindows7OrEarlier(NtVersion version) {
   return version.major < 6 || (version.major == 6 && version.minor <= 1);
 }
 
-void closeAll(Os& os, const std::array<Handle, 3>& handles) {
-  for (Handle handle : handles) {
-    if (handle != 0) os.close(handle);
-  }
-}
-
-// Inheritable copies of the standard handles, the handle list, the creation;
-// the copies and the thread handle are closed before returning.
+// Inheritable copies of the standard handles, the handle list, the creation.
+// The copies live on only in the child, if there is one, and the thread
+// handle is never needed: both are closed before returning.
 Sys<Handle> createChildProcess(Os& os, const ChildCommand& cmd, Handle stdInput) {
   const std::array<Handle, 3> standard = {stdInput, cmd.stdOutput, cmd.stdError};
   const bool oldSystem = isWindows7OrEarlier(os.ntVersion());
-  std::array<Handle, 3> copies = {0, 0, 0};
+  std::array<UniqueHandle, 3> copies;
   for (std::size_t i = 0; i < standard.size(); ++i) {
     if (standard[i] == 0) continue;
     const Sys<Handle> copy = os.duplicateInheritable(standard[i]);
-    if (!copy.ok()) {
-      closeAll(os, copies);
-      return Sys<Handle>::fail(copy.error);
-    }
-    copies[i] = copy.value;
+    if (!copy.ok()) return Sys<Handle>::fail(copy.error);
+    copies[i] = UniqueHandle(os, copy.value);
   }
 
   ProcessRequest request;
@@ -62,21 +53,19 @@ Sys<Handle> createChildProcess(Os& os, const ChildCommand& cmd, Handle stdInput)
   request.creationFlags = kCreateUnicodeEnvironment | kExtendedStartupInfoPresent;
   request.startupFlags = kStartfUseStdHandles | (cmd.hideWindow ? kStartfUseShowWindow : 0);
   request.showWindow = cmd.hideWindow ? kSwHide : 0;
-  request.stdInput = copies[0];
-  request.stdOutput = copies[1];
-  request.stdError = copies[2];
-  for (Handle copy : copies) {
-    if (copy == 0) continue;
-    if (oldSystem && (copy & kConsolePseudoHandleMask) == 3) continue;
-    request.inheritList.push_back(copy);
+  request.stdInput = copies[0].get();
+  request.stdOutput = copies[1].get();
+  request.stdError = copies[2].get();
+  for (const UniqueHandle& copy : copies) {
+    if (!copy) continue;
+    if (oldSystem && (copy.get() & kConsolePseudoHandleMask) == 3) continue;
+    request.inheritList.push_back(copy.get());
   }
   request.inheritHandles = !request.inheritList.empty();
 
   const Sys<Process> created = os.createProcess(request);
-  if (created.ok()) os.close(created.value.thread);
-  // From here the copies live on only in the child, if there is one.
-  closeAll(os, copies);
   if (!created.ok()) return Sys<Handle>::fail(created.error);
+  UniqueHandle(os, created.value.thread).reset();
   return Sys<Handle>{created.value.process};
 }
 
@@ -92,9 +81,9 @@ void initChildCommand(ChildCommand& cmd, const std::string& executable, const st
 
 std::string exitStatusText(std::uint32_t code) {
   if (code < 65536) return "exit status " + std::to_string(code);
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(code));
-  return std::string("exit status ") + hex;
+  std::string hex;
+  for (std::uint32_t rest = code; rest != 0; rest >>= 4) hex.insert(hex.begin(), "0123456789abcdef"[rest & 15]);
+  return "exit status 0x" + hex;
 }
 
 Result<std::string> resolveExecutable(Os& os, const std::string& name) {
@@ -122,35 +111,35 @@ Status startChild(Os& os, ChildCommand& cmd) {
   const Sys<Pipe> pipe = os.createPipe();
   if (!pipe.ok()) return Error{"pipe: " + systemMessage(os, pipe.error), "child start: standard input pipe"};
 
-  const Sys<Handle> process = createChildProcess(os, cmd, pipe.value.read);
+  UniqueHandle readEnd(os, pipe.value.read);
+  UniqueHandle writeEnd(os, pipe.value.write);
+
+  const Sys<Handle> process = createChildProcess(os, cmd, readEnd.get());
   if (!process.ok()) {
-    os.close(pipe.value.read);
-    os.close(pipe.value.write);
     return Error{"fork/exec " + cmd.resolvedPath + ": " + systemMessage(os, process.error),
                  "child start: create process"};
   }
-  cmd.process = process.value;
+  cmd.process = UniqueHandle(os, process.value);
 
   // The child holds its own read end; ours would keep end of input away.
-  os.close(pipe.value.read);
-  return cmd.copier.start(os, pipe.value.write, cmd.input);
+  readEnd.reset();
+  return cmd.copier.start(os, std::move(writeEnd), cmd.input);
 }
 
 Status waitChild(Os& os, ChildCommand& cmd) {
   std::optional<Error> waitFailure;
-  const Sys<WaitOutcome> waited = os.waitForProcess(cmd.process);
+  const Sys<WaitOutcome> waited = os.waitForProcess(cmd.process.get());
   if (!waited.ok()) {
     waitFailure = Error{"WaitForSingleObject: " + systemMessage(os, waited.error), "child wait"};
   } else if (waited.value != WaitOutcome::signaled) {
     waitFailure = Error{"os: unexpected result from WaitForSingleObject", "child wait"};
   } else {
-    const Sys<std::uint32_t> code = os.exitCode(cmd.process);
+    const Sys<std::uint32_t> code = os.exitCode(cmd.process.get());
     if (!code.ok()) {
       waitFailure = Error{"GetExitCodeProcess: " + systemMessage(os, code.error), "child wait: exit code"};
     } else {
       cmd.exitCode = code.value;
-      os.close(cmd.process);
-      cmd.process = 0;
+      cmd.process.reset();
     }
   }
 

@@ -10,6 +10,7 @@
 #include "key_copier.hpp"
 #include "os.hpp"
 #include "result.hpp"
+#include "unique_handle.hpp"
 
 namespace launcher {
 
@@ -21,9 +22,9 @@ struct ChildCommand {
   std::string_view input;          // the standard input's bytes; owned by the caller
   Handle stdOutput = 0;            // the launcher's own; never closed here
   Handle stdError = 0;
-  Handle process = 0;              // held from creation until the exit code is read
+  UniqueHandle process;            // closed once the exit code is read
   std::uint32_t exitCode = 0;
-  KeyCopier copier;
+  KeyCopier copier;                // last, so its thread has ended before the rest goes
 };
 
 // Creating the command cannot fail: the name holds a path separator, so
@@ -34,11 +35,11 @@ void initChildCommand(ChildCommand& cmd, const std::string& executable, const st
 std::string exitStatusText(std::uint32_t code);
 
 // The first candidate that exists and is not a directory.
-Result<std::string> resolveExecutable(Os& os, const std::string& name);
+[[nodiscard]] Result<std::string> resolveExecutable(Os& os, const std::string& name);
 
-Status startChild(Os& os, ChildCommand& cmd);
-Status waitChild(Os& os, ChildCommand& cmd);
+[[nodiscard]] Status startChild(Os& os, ChildCommand& cmd);
+[[nodiscard]] Status waitChild(Os& os, ChildCommand& cmd);
 // Start, then wait; the wait only after a successful start.
-Status runChild(Os& os, ChildCommand& cmd);
+[[nodiscard]] Status runChild(Os& os, ChildCommand& cmd);
 
 }  // namespace launcher

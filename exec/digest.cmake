@@ -17,3 +17,9 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^([xX]86_64|AMD64|amd64|i[3-6]86|x86)$")
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/sha1_shani.cpp PROPERTIES COMPILE_OPTIONS
     "-msse4.1;-msha;$<$<CXX_COMPILER_ID:GNU>:-fno-schedule-insns2>")
 endif()
+
+# A build that optimises for size elsewhere (the Windows one) still wants the
+# digests fast: they are the launcher's whole running time.
+if(WIN32)
+  set_property(SOURCE ${DIGEST_SOURCES} APPEND PROPERTY COMPILE_OPTIONS -O3)
+endif()

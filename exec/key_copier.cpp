@@ -1,7 +1,7 @@
 #include "key_copier.hpp"
 
+#include <exception>
 #include <optional>
-#include <system_error>
 
 #include "system_message.hpp"
 
@@ -9,46 +9,70 @@ namespace launcher {
 
 bool isSkippedWriteError(std::uint32_t code) { return code == kErrorBrokenPipe || code == kErrorNoData; }
 
-Status copyBlock(Os& os, Handle writeEnd, std::string_view block) {
+Status copyBlock(Os& os, UniqueHandle writeEnd, std::string_view block) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
   std::optional<Error> writeFailure;
   std::size_t written = 0;
   while (written < block.size()) {
-    const Sys<std::size_t> step = os.write(writeEnd, bytes + written, block.size() - written);
+    const Sys<std::size_t> step = os.write(writeEnd.get(), bytes + written, block.size() - written);
     if (!step.ok()) {
       if (!isSkippedWriteError(step.error)) {
         writeFailure = Error{"write |1: " + systemMessage(os, step.error), "key copier: write"};
       }
       break;
     }
+    // A pipe that takes nothing would take nothing again: asking once more
+    // would never end.
+    if (step.value == 0) {
+      writeFailure = Error{"write |1: the pipe accepted no bytes", "key copier: write"};
+      break;
+    }
     written += step.value;
   }
-  const Sys<Done> closed = os.close(writeEnd);
+  const Sys<Done> closed = writeEnd.close();
   if (writeFailure) return *writeFailure;
   if (!closed.ok()) return Error{"close |1: " + systemMessage(os, closed.error), "key copier: close"};
   return {};
 }
 
 KeyCopier::~KeyCopier() {
-  if (thread_.joinable()) thread_.join();
+  if (thread_) os_->joinThread(thread_.get());
 }
 
-Status KeyCopier::start(Os& os, Handle writeEnd, std::string_view block) {
-  result_ = slot_.get_future();
+Status KeyCopier::start(Os& os, UniqueHandle writeEnd, std::string_view block) {
+  os_ = &os;
+  writeEnd_ = std::move(writeEnd);
+  block_ = block;
+  std::optional<Error> failure;
   try {
-    thread_ = std::thread([this, &os, writeEnd, block] { slot_.set_value(copyBlock(os, writeEnd, block)); });
-  } catch (const std::system_error& e) {
-    // No copier means nobody would ever close the write end.
-    os.close(writeEnd);
-    return Error{std::string("start key copier: ") + e.what(), "key copier: start"};
+    const Sys<Handle> thread = os.startThread(*this);
+    if (thread.ok()) {
+      thread_ = UniqueHandle(os, thread.value);
+      return {};
+    }
+    failure = Error{"start key copier: " + systemMessage(os, thread.error), "key copier: start"};
+  } catch (const std::exception& e) {
+    failure = Error{std::string("start key copier: ") + e.what(), "key copier: start"};
   }
-  return {};
+  // No copier means nobody would ever close the write end.
+  writeEnd_.reset();
+  return *failure;
+}
+
+void KeyCopier::run() {
+  // Nothing may leave a thread's function; the write end is closed by then.
+  try {
+    result_ = copyBlock(*os_, std::move(writeEnd_), block_);
+  } catch (const std::exception& e) {
+    result_ = Error{std::string("write |1: ") + e.what(), "key copier"};
+  }
 }
 
 Status KeyCopier::take() {
-  Status result = result_.get();
-  if (thread_.joinable()) thread_.join();
-  return result;
+  if (!thread_) return result_;
+  os_->joinThread(thread_.get());
+  thread_.reset();
+  return result_;
 }
 
 }  // namespace launcher

@@ -2,12 +2,11 @@
 // its own, so the launcher can wait for the child meanwhile.
 #pragma once
 
-#include <future>
 #include <string_view>
-#include <thread>
 
 #include "os.hpp"
 #include "result.hpp"
+#include "unique_handle.hpp"
 
 namespace launcher {
 
@@ -17,24 +16,29 @@ bool isSkippedWriteError(std::uint32_t code);
 
 // Writes all of block to writeEnd, then closes writeEnd; the write failure,
 // else the close failure, else success.
-Status copyBlock(Os& os, Handle writeEnd, std::string_view block);
+[[nodiscard]] Status copyBlock(Os& os, UniqueHandle writeEnd, std::string_view block);
 
-class KeyCopier {
+class KeyCopier final : private ThreadBody {
  public:
   KeyCopier() = default;
   KeyCopier(const KeyCopier&) = delete;
   KeyCopier& operator=(const KeyCopier&) = delete;
+  // Waits for a copier still running: it uses the block and the layer.
   ~KeyCopier();
 
   // From now on only the copier uses writeEnd; block must outlive take().
-  Status start(Os& os, Handle writeEnd, std::string_view block);
-  // The copier's result, once it has deposited it.
-  Status take();
+  [[nodiscard]] Status start(Os& os, UniqueHandle writeEnd, std::string_view block);
+  // The copier's result, once its thread has ended.
+  [[nodiscard]] Status take();
 
  private:
-  std::promise<Status> slot_;
-  std::future<Status> result_;
-  std::thread thread_;
+  void run() override;
+
+  Os* os_ = nullptr;
+  UniqueHandle writeEnd_;  // the copier thread's alone while it runs
+  std::string_view block_;
+  Status result_;          // written by the copier thread, read after it ended
+  UniqueHandle thread_;
 };
 
 }  // namespace launcher

@@ -4,6 +4,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/digest.cmake)
 
 set(LOGIC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vrel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/built_in.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child.cpp
   ${CMAKE_CURRENT_LIST_DIR}/environment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
@@ -12,4 +13,5 @@ set(LOGIC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_message.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_copier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wipe.cpp
   ${DIGEST_SOURCES})

@@ -1,6 +1,7 @@
 // The entry of the launcher exe. Its own command line is never looked at.
 #include <windows.h>
 
+#include "built_in.hpp"
 #include "os_windows.hpp"
 #include "vrel.hpp"
 

@@ -169,44 +169,18 @@ void md5Compress(std::uint32_t state[4], const unsigned char* data, std::size_t 
   state[3] = d;
 }
 
-Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, buffer_{} {}
+Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void Md5::update(const unsigned char* data, std::size_t size) {
-  if (size == 0) return;  // data may then be null, which memcpy must never see
-  std::size_t held = static_cast<std::size_t>(length_ % kBlock);
-  length_ += size;
-
-  if (held != 0) {
-    const std::size_t take = size < kBlock - held ? size : kBlock - held;
-    std::memcpy(buffer_ + held, data, take);
-    data += take;
-    size -= take;
-    if (held + take < kBlock) return;
-    md5Compress(state_, buffer_, 1);
-  }
-
-  // Whole blocks go straight from the caller's memory.
-  const std::size_t blocks = size / kBlock;
-  md5Compress(state_, data, blocks);
-  data += blocks * kBlock;
-  size -= blocks * kBlock;
-
-  if (size != 0) std::memcpy(buffer_, data, size);
+  buffer_.update(data, size, [this](const unsigned char* blocks, std::size_t count) {
+    md5Compress(state_, blocks, count);
+  });
 }
 
 std::string Md5::sum() {
   std::uint32_t state[4] = {state_[0], state_[1], state_[2], state_[3]};
-  const std::size_t held = static_cast<std::size_t>(length_ % kBlock);
-
-  // 0x80, zeros up to 8 bytes short of a block end, then the bit count.
-  unsigned char tail[2 * kBlock] = {};
-  std::memcpy(tail, buffer_, held);
-  tail[held] = 0x80;
-  const std::size_t tailSize = held < kBlock - 8 ? kBlock : 2 * kBlock;
-  const std::uint64_t bits = length_ << 3;
-  for (int i = 0; i < 8; ++i)
-    tail[tailSize - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
-  md5Compress(state, tail, tailSize / kBlock);
+  unsigned char tail[2 * kBlock];
+  md5Compress(state, tail, buffer_.pad(tail, BlockBuffer::LengthOrder::little) / kBlock);
 
   unsigned char out[kSize];
   for (int i = 0; i < 4; ++i) storeLittle(out + 4 * i, state[i]);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "block_buffer.hpp"
 #include "digest.hpp"
 
 namespace launcher {
@@ -17,7 +18,7 @@ void md5Compress(std::uint32_t state[4], const unsigned char* data, std::size_t 
 class Md5 final : public Digest {
  public:
   static constexpr std::size_t kSize = 16;
-  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kBlock = BlockBuffer::kBlock;
 
   Md5();
   void update(const unsigned char* data, std::size_t size) override;
@@ -26,8 +27,7 @@ class Md5 final : public Digest {
 
  private:
   std::uint32_t state_[4];
-  std::uint64_t length_ = 0;  // bytes taken so far; RFC 1321 counts it mod 2^64 bits
-  unsigned char buffer_[kBlock];
+  BlockBuffer buffer_;
 };
 
 }  // namespace launcher

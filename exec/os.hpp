@@ -17,7 +17,7 @@ using Handle = std::uintptr_t;
 
 // The outcome of one operation: a value, or the Windows error number.
 template <class T>
-struct Sys {
+struct [[nodiscard]] Sys {
   T value{};
   bool failed = false;
   std::uint32_t error = 0;
@@ -56,6 +56,15 @@ struct ProcessRequest {
 struct Process {
   Handle process = 0;
   Handle thread = 0;
+};
+
+// Work to run on a thread of its own.
+class ThreadBody {
+ public:
+  virtual void run() = 0;
+
+ protected:
+  ~ThreadBody() = default;
 };
 
 enum class WaitOutcome { signaled, other };
@@ -107,6 +116,12 @@ class Os {
   virtual Sys<WaitOutcome> waitForProcess(Handle process) = 0;
   // GetExitCodeProcess.
   virtual Sys<std::uint32_t> exitCode(Handle process) = 0;
+
+  // CreateThread running body.run(); body must outlive the thread.
+  virtual Sys<Handle> startThread(ThreadBody& body) = 0;
+  // WaitForSingleObject with INFINITE on a thread this process started and
+  // still holds the handle of; such a wait does not fail.
+  virtual void joinThread(Handle thread) = 0;
 
   // WriteFile, synchronous; gives the number of bytes written.
   virtual Sys<std::size_t> write(Handle handle, const unsigned char* data, std::size_t size) = 0;

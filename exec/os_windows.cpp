@@ -46,6 +46,11 @@ class AttributeList {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+DWORD WINAPI runBody(LPVOID body) {
+  static_cast<ThreadBody*>(body)->run();
+  return 0;
+}
+
 }  // namespace
 
 std::optional<std::u16string> WindowsOs::formatMessage(std::uint32_t code, std::uint32_t languageId) {
@@ -197,6 +202,14 @@ Sys<std::uint32_t> WindowsOs::exitCode(Handle process) {
   if (!GetExitCodeProcess(asHandle(process), &code)) return lastError<std::uint32_t>();
   return {code};
 }
+
+Sys<Handle> WindowsOs::startThread(ThreadBody& body) {
+  HANDLE thread = CreateThread(nullptr, 0, runBody, &body, 0, nullptr);
+  if (thread == nullptr) return lastError<Handle>();
+  return {fromHandle(thread)};
+}
+
+void WindowsOs::joinThread(Handle thread) { WaitForSingleObject(asHandle(thread), INFINITE); }
 
 Sys<std::size_t> WindowsOs::write(Handle handle, const unsigned char* data, std::size_t size) {
   DWORD written = 0;

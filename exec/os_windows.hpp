@@ -20,6 +20,8 @@ class WindowsOs final : public Os {
   Sys<Process> createProcess(const ProcessRequest& request) override;
   Sys<WaitOutcome> waitForProcess(Handle process) override;
   Sys<std::uint32_t> exitCode(Handle process) override;
+  Sys<Handle> startThread(ThreadBody& body) override;
+  void joinThread(Handle thread) override;
   Sys<std::size_t> write(Handle handle, const unsigned char* data, std::size_t size) override;
   Sys<Done> close(Handle handle) override;
   Handle standardHandle(StdStream stream) override;

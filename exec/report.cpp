@@ -17,7 +17,7 @@ void writeReport(Os& os, const Error& error) {
   bool ascii = true;
   for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (!ascii && os.isConsole(stream)) {
-    os.writeConsole(stream, utf8ToUtf16(text));
+    (void)os.writeConsole(stream, utf8ToUtf16(text));
     return;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());

@@ -1,6 +1,5 @@
 #include "sha1.hpp"
 
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -81,26 +80,6 @@ bool detectExtensions() {
 }
 #endif
 
-Compress automaticCompress() {
-#if LAUNCHER_SHA1_EXTENSIONS
-  if (sha1ExtensionsSupported()) return sha1CompressExtensions;
-#endif
-  return sha1CompressPortable;
-}
-
-// Null until the first Sha1 or the first setSha1Path; any thread that sees
-// null makes the same choice, so a race is harmless.
-std::atomic<Compress> chosen{nullptr};
-
-Compress currentCompress() {
-  Compress c = chosen.load(std::memory_order_relaxed);
-  if (c == nullptr) {
-    c = automaticCompress();
-    chosen.store(c, std::memory_order_relaxed);
-  }
-  return c;
-}
-
 }  // namespace
 
 void sha1CompressPortable(std::uint32_t state[5], const unsigned char* data, std::size_t blocks) {
@@ -124,71 +103,27 @@ bool sha1ExtensionsSupported() {
 #endif
 }
 
-bool setSha1Path(Sha1Path path) {
-  switch (path) {
-    case Sha1Path::Automatic:
-      chosen.store(automaticCompress(), std::memory_order_relaxed);
-      return true;
-    case Sha1Path::Portable:
-      chosen.store(sha1CompressPortable, std::memory_order_relaxed);
-      return true;
-    case Sha1Path::Extensions:
+bool Sha1::available(Sha1Path path) { return path != Sha1Path::Extensions || sha1ExtensionsSupported(); }
+
+Sha1::Sha1(Sha1Path path)
+    : compress_(sha1CompressPortable), state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0} {
 #if LAUNCHER_SHA1_EXTENSIONS
-      if (!sha1ExtensionsSupported()) return false;
-      chosen.store(sha1CompressExtensions, std::memory_order_relaxed);
-      return true;
+  if (path != Sha1Path::Portable && sha1ExtensionsSupported()) compress_ = sha1CompressExtensions;
 #else
-      return false;
+  (void)path;
 #endif
-  }
-  return false;
 }
 
-Sha1Path sha1Path() {
-  return currentCompress() == sha1CompressPortable ? Sha1Path::Portable : Sha1Path::Extensions;
-}
-
-Sha1::Sha1()
-    : compress_(currentCompress()),
-      state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0},
-      buffer_{} {}
+Sha1Path Sha1::path() const { return compress_ == sha1CompressPortable ? Sha1Path::Portable : Sha1Path::Extensions; }
 
 void Sha1::update(const unsigned char* data, std::size_t size) {
-  if (size == 0) return;  // data may then be null, which memcpy must never see
-  std::size_t held = static_cast<std::size_t>(length_ % kBlock);
-  length_ += size;
-
-  if (held != 0) {
-    const std::size_t take = size < kBlock - held ? size : kBlock - held;
-    std::memcpy(buffer_ + held, data, take);
-    data += take;
-    size -= take;
-    if (held + take < kBlock) return;
-    compress_(state_, buffer_, 1);
-  }
-
-  // Whole blocks go straight from the caller's memory.
-  const std::size_t blocks = size / kBlock;
-  if (blocks != 0) compress_(state_, data, blocks);
-  data += blocks * kBlock;
-  size -= blocks * kBlock;
-
-  if (size != 0) std::memcpy(buffer_, data, size);
+  buffer_.update(data, size, [this](const unsigned char* blocks, std::size_t count) { compress_(state_, blocks, count); });
 }
 
 std::string Sha1::sum() {
   std::uint32_t state[5] = {state_[0], state_[1], state_[2], state_[3], state_[4]};
-  const std::size_t held = static_cast<std::size_t>(length_ % kBlock);
-
-  // 0x80, zeros up to 8 bytes short of a block end, then the bit count.
-  unsigned char tail[2 * kBlock] = {};
-  std::memcpy(tail, buffer_, held);
-  tail[held] = 0x80;
-  const std::size_t tailSize = held < kBlock - 8 ? kBlock : 2 * kBlock;
-  const std::uint64_t bits = length_ << 3;
-  for (int i = 0; i < 8; ++i)
-    tail[tailSize - 8 + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-  compress_(state, tail, tailSize / kBlock);
+  unsigned char tail[2 * kBlock];
+  compress_(state, tail, buffer_.pad(tail, BlockBuffer::LengthOrder::big) / kBlock);
 
   unsigned char out[kSize];
   for (int i = 0; i < 5; ++i) storeBig(out + 4 * i, state[i]);

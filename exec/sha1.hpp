@@ -3,13 +3,14 @@
 //
 // Two block functions do the work: a portable one, and one built on the x86
 // SHA extensions, taken when the processor has them (every Sha1 object picks
-// one when it is constructed).
+// one when it is constructed, or is told which).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "block_buffer.hpp"
 #include "digest.hpp"
 
 namespace launcher {
@@ -30,21 +31,17 @@ enum class Sha1Path {
 // True if this processor has everything sha1CompressExtensions needs.
 bool sha1ExtensionsSupported();
 
-// Chooses the block function for Sha1 objects constructed from now on (those
-// already made keep theirs). Returns false, changing nothing, for Extensions
-// on a processor without them. Meant for tests, which run both paths.
-bool setSha1Path(Sha1Path path);
-
-// The block function that a Sha1 constructed now would use: Portable or
-// Extensions.
-Sha1Path sha1Path();
-
 class Sha1 final : public Digest {
  public:
   static constexpr std::size_t kSize = 20;
-  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kBlock = BlockBuffer::kBlock;
 
-  Sha1();
+  // Whether this processor can run the given block function.
+  static bool available(Sha1Path path);
+  // The block function asked for; only one that is available.
+  explicit Sha1(Sha1Path path = Sha1Path::Automatic);
+  // The block function in use: Portable or Extensions.
+  Sha1Path path() const;
   void update(const unsigned char* data, std::size_t size) override;
   // Leaves the object as it was, so a second call gives the same bytes.
   std::string sum() override;
@@ -54,8 +51,7 @@ class Sha1 final : public Digest {
 
   Compress compress_;
   std::uint32_t state_[5];
-  std::uint64_t length_ = 0;  // bytes taken so far; FIPS 180-4 counts it in bits below 2^64
-  unsigned char buffer_[kBlock];
+  BlockBuffer buffer_;
 };
 
 }  // namespace launcher

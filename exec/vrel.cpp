@@ -1,12 +1,16 @@
 #include "vrel.hpp"
 
+#include <exception>
+
 #include "child.hpp"
 #include "md5.hpp"
 #include "path.hpp"
 #include "report.hpp"
 #include "sha1.hpp"
 #include "system_message.hpp"
+#include "unique_handle.hpp"
 #include "utf.hpp"
+#include "wipe.hpp"
 
 namespace launcher {
 namespace {
@@ -33,21 +37,17 @@ Result<std::string> absolutePath(Os& os, const std::string& name) {
 }
 
 Result<std::string> HASH(Os& os, const std::string& path, Digest& hash) {
-  const Sys<Handle> file = os.openForReading(utf8ToUtf16(extendedLengthPath(path)));
-  if (!file.ok()) return Error{"open " + path + ": " + systemMessage(os, file.error), "archive check: open"};
+  const Sys<Handle> opened = os.openForReading(utf8ToUtf16(extendedLengthPath(path)));
+  if (!opened.ok()) return Error{"open " + path + ": " + systemMessage(os, opened.error), "archive check: open"};
+  const UniqueHandle file(os, opened.value);
 
   std::vector<unsigned char> chunk(kReadChunk);
   for (;;) {
-    const Sys<std::size_t> got = os.read(file.value, chunk.data(), chunk.size());
-    if (!got.ok()) {
-      Error failure{"read " + path + ": " + systemMessage(os, got.error), "archive check: read"};
-      os.close(file.value);
-      return failure;
-    }
+    const Sys<std::size_t> got = os.read(file.get(), chunk.data(), chunk.size());
+    if (!got.ok()) return Error{"read " + path + ": " + systemMessage(os, got.error), "archive check: read"};
     if (got.value == 0) break;
     hash.update(chunk.data(), got.value);
   }
-  os.close(file.value);
   return hash.sum();
 }
 
@@ -71,20 +71,48 @@ Status verifyArchive(Os& os, const std::string& path, const Vrel& expected) {
   return {};
 }
 
-std::string revealText(const MaskedText& text) {
-  std::string plain(text.size, '\0');
-  for (std::size_t i = 0; i < text.size; ++i) plain[i] = static_cast<char>(text.masked[i] ^ text.mask[i]);
-  return plain;
+KeyText::~KeyText() { wipe(); }
+
+void KeyText::wipe() {
+  for (std::string* field : {&algorithm, &keysize, &ivsize, &password}) launcher::wipe(*field);
 }
 
-std::string composeKey(const VrelKey& record) {
-  std::string key;
-  key.reserve(record.algorithm.size + record.keysize.size + record.ivsize.size + record.password.size + 8);
-  for (const MaskedText* field : {&record.algorithm, &record.keysize, &record.ivsize, &record.password}) {
-    key += revealText(*field);
-    key += "\r\n";
+void revealText(const MaskedText& text, std::string& plain) {
+  plain.assign(text.size, '\0');
+  for (std::size_t i = 0; i < text.size; ++i) plain[i] = static_cast<char>(text.masked[i] ^ text.mask[i]);
+}
+
+void revealKey(const VrelKey& record, KeyText& fields) {
+  revealText(record.algorithm, fields.algorithm);
+  revealText(record.keysize, fields.keysize);
+  revealText(record.ivsize, fields.ivsize);
+  revealText(record.password, fields.password);
+}
+
+void composeKey(const KeyText& fields, std::string& block) {
+  block.clear();
+  // Room for all of it at once: a reallocation would leave a copy behind.
+  block.reserve(fields.algorithm.size() + fields.keysize.size() + fields.ivsize.size() + fields.password.size() + 8);
+  for (const std::string* field : {&fields.algorithm, &fields.keysize, &fields.ivsize, &fields.password}) {
+    block += *field;
+    block += "\r\n";
   }
-  return key;
+}
+
+Status runWithKey(Os& os, const std::vector<std::string>& args, std::string& key) {
+  Status outcome;
+  {
+    ChildCommand cmd;
+    initChildCommand(cmd, args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+    cmd.hideWindow = true;
+    cmd.input = key;
+    cmd.stdOutput = os.standardHandle(StdStream::output);
+    cmd.stdError = os.standardHandle(StdStream::error);
+    outcome = runChild(os, cmd);
+  }
+  // The copier has ended with the command: nobody reads the block any more.
+  wipe(key);
+  return outcome;
 }
 
 Status launch(Os& os, const std::vector<std::string>& args, const Vrel& expected, const VrelKey& record) {
@@ -95,21 +123,23 @@ Status launch(Os& os, const std::vector<std::string>& args, const Vrel& expected
   const Status verified = verifyArchive(os, path.value(), expected);
   if (!verified) return verified;
 
-  const std::string& java = args[1];
-  const std::vector<std::string> childArgs(args.begin() + 2, args.end());
-  const std::string key = composeKey(record);
-
-  ChildCommand cmd;
-  initChildCommand(cmd, java, childArgs);
-  cmd.hideWindow = true;
-  cmd.input = key;
-  cmd.stdOutput = os.standardHandle(StdStream::output);
-  cmd.stdError = os.standardHandle(StdStream::error);
-  return runChild(os, cmd);
+  std::string key;
+  {
+    KeyText fields;
+    revealKey(record, fields);
+    composeKey(fields, key);
+  }
+  return runWithKey(os, args, key);
 }
 
 int runLauncher(Os& os, const std::vector<std::string>& args, const Vrel& expected, const VrelKey& record) {
-  const Status status = launch(os, args, expected, record);
+  Status status;
+  // Out of memory, mostly; the owners have closed what was open by now.
+  try {
+    status = launch(os, args, expected, record);
+  } catch (const std::exception& e) {
+    status = Error{e.what(), "launch"};
+  }
   if (status) return 0;
   writeReport(os, status.error());
   return 2;

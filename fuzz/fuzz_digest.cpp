@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check([] { return std::make_unique<launcher::Md5>(); }, message, cuts, openssl(EVP_md5(), message));
   const std::string sha1 = openssl(EVP_sha1(), message);
-  FUZZ_CHECK(launcher::setSha1Path(launcher::Sha1Path::Portable));
-  check([] { return std::make_unique<launcher::Sha1>(); }, message, cuts, sha1);
-  if (launcher::setSha1Path(launcher::Sha1Path::Extensions)) {
-    check([] { return std::make_unique<launcher::Sha1>(); }, message, cuts, sha1);
+  using launcher::Sha1Path;
+  check([] { return std::make_unique<launcher::Sha1>(Sha1Path::Portable); }, message, cuts, sha1);
+  if (launcher::Sha1::available(Sha1Path::Extensions)) {
+    check([] { return std::make_unique<launcher::Sha1>(Sha1Path::Extensions); }, message, cuts, sha1);
   }
   return 0;
 }

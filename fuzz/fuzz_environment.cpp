@@ -3,6 +3,7 @@
 // by a NUL unit; unpaired surrogates and entries without "=" welcome.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,31 +13,40 @@
 
 namespace {
 
-// The name the merge compares: up to the first "=" after the first
-// character, in lower case; none without such an "=".
+// The rule, as environment.hpp states it: each name kept once, compared in
+// lower case, at the place of its first entry and with its last entry's
+// value; entries without a name pass as they are. A name is what precedes
+// the first "=" that is not the entry's first character (Windows keeps
+// "=C:=C:\dir" entries for its per-drive directories).
 std::optional<std::string> nameOf(const std::string& entry) {
-  if (entry.size() < 2) return std::nullopt;
-  const std::size_t equals = entry.find('=', 1);
-  if (equals == std::string::npos) return std::nullopt;
-  return launcher::toLowerAscii(entry.substr(0, equals));
+  for (std::size_t i = 1; i < entry.size(); ++i) {
+    if (entry[i] != '=') continue;
+    std::string name;
+    for (std::size_t k = 0; k < i; ++k) {
+      const char c = entry[k];
+      name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return name;
+  }
+  return std::nullopt;
 }
 
-// The merge written the slow way: each entry looked up among those kept.
-std::vector<std::string> slowMerge(const std::vector<std::string>& entries) {
+// Two passes, straight from the rule: the last entry of every name first,
+// then the entries in order, each name at its first place only.
+std::vector<std::string> ruleMerge(const std::vector<std::string>& entries) {
+  std::map<std::string, std::string> last;
+  for (const std::string& entry : entries) {
+    if (const std::optional<std::string> name = nameOf(entry)) last[*name] = entry;
+  }
+  std::set<std::string> placed;
   std::vector<std::string> merged;
   for (const std::string& entry : entries) {
     const std::optional<std::string> name = nameOf(entry);
-    bool replaced = false;
-    if (name) {
-      for (std::string& kept : merged) {
-        if (nameOf(kept) == name) {
-          kept = entry;
-          replaced = true;
-          break;
-        }
-      }
+    if (!name) {
+      merged.push_back(entry);
+    } else if (placed.insert(*name).second) {
+      merged.push_back(last[*name]);
     }
-    if (!replaced) merged.push_back(entry);
   }
   return merged;
 }
@@ -56,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::vector<std::string> merged = launcher::mergeEnvironment(entries);
-  FUZZ_CHECK(merged == slowMerge(entries));
+  FUZZ_CHECK(merged == ruleMerge(entries));
   std::map<std::string, int> names;
   for (const std::string& entry : merged) {
     if (const std::optional<std::string> name = nameOf(entry)) FUZZ_CHECK(++names[*name] == 1);

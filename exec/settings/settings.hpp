@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace launcher {
 
@@ -31,7 +29,6 @@ struct VrelKey {
   MaskedText password;
 };
 
-extern const std::vector<std::string> launchArgs;
 extern const Vrel vrel;
 extern const VrelKey vrelKey;
 

@@ -6,6 +6,7 @@ field, the resources and the absence of anything else, one table row each.
 The expected time stamp is --epoch, else $SOURCE_DATE_EPOCH; with neither it
 only has to be set. Exits 1 naming each row that failed.
 """
+import array
 import os
 import struct
 import sys
@@ -114,14 +115,26 @@ class PE:
 
 
 def pe_checksum(data, checksum_offset):
-    body = bytearray(data)
-    body[checksum_offset:checksum_offset + 4] = bytes(4)
-    if len(body) % 2:
-        body.append(0)
-    total = sum(struct.unpack(f'<{len(body) // 2}H', body))
-    while total >> 16:
+    """The image checksum as the loader's CheckSumMappedFile forms it, written
+    apart from the post-link step's (exec/resources/pe_finish.py), which it
+    judges: the file's 16-bit words summed one at a time with the carry
+    folded back at every step, the checksum field's two words left out, an
+    odd last byte taken as a word of its own, then the file's length added."""
+    words = array.array('H')
+    words.frombytes(data[:len(data) & ~1])
+    if sys.byteorder != 'little':
+        words.byteswap()
+    skipped = (checksum_offset // 2, checksum_offset // 2 + 1)
+    total = 0
+    for index, word in enumerate(words):
+        if index in skipped:
+            continue
+        total += word
         total = (total & 0xFFFF) + (total >> 16)
-    return (total + len(data)) & 0xFFFFFFFF
+    if len(data) & 1:
+        total += data[-1]
+        total = (total & 0xFFFF) + (total >> 16)
+    return total + len(data)
 
 
 def element_tree(element):

@@ -54,7 +54,7 @@ TEST(EscapeArgument, RandomListsRoundTrip) {
 TEST(ComposeCommandLine, BuiltInArgumentsGiveEightyNineCharacters) {
   std::vector<std::string> args(testing::kLaunchArgs.begin() + 1, testing::kLaunchArgs.end());
   const std::string line = composeCommandLine(args);
-  EXPECT_EQ(line, "jre\\bin\\java -Xmx800m -XX:NewRatio=1 -XX:+DisableAttachMechanism -jar pelorand-print.vrel");
+  EXPECT_EQ(line, testing::kCommandLine);
   EXPECT_EQ(line.size(), 89u);
 }
 

@@ -53,18 +53,16 @@ const Subject kSubjects[] = {
 class DigestTest : public ::testing::TestWithParam<Subject> {
  protected:
   void SetUp() override {
-    if (GetParam().algorithm == Algorithm::Sha1 && !setSha1Path(GetParam().path)) {
+    if (GetParam().algorithm == Algorithm::Sha1 && !Sha1::available(GetParam().path)) {
       GTEST_SKIP() << "this processor has no SHA extensions";
     }
-    if (GetParam().algorithm == Algorithm::Sha1) {
-      ASSERT_EQ(sha1Path(), GetParam().path);
-    }
   }
-  void TearDown() override { setSha1Path(Sha1Path::Automatic); }
 
   std::unique_ptr<Digest> make() const {
     if (GetParam().algorithm == Algorithm::Md5) return std::make_unique<Md5>();
-    return std::make_unique<Sha1>();
+    auto sha1 = std::make_unique<Sha1>(GetParam().path);
+    EXPECT_EQ(sha1->path(), GetParam().path);
+    return sha1;
   }
   const EVP_MD* reference() const {
     return GetParam().algorithm == Algorithm::Md5 ? EVP_md5() : EVP_sha1();
@@ -182,16 +180,15 @@ TEST(DigestLength, BitCountPastThirtyTwoBits) {
   EXPECT_EQ(toHex(sha1.sum()), "1640ececabe5bc31e272d796ef349029b4d84a43");
 }
 
-TEST(Sha1PathTest, ChoosingAndAsking) {
-  EXPECT_TRUE(setSha1Path(Sha1Path::Portable));
-  EXPECT_EQ(sha1Path(), Sha1Path::Portable);
-
-  // Refused without the extensions, and then nothing changes.
-  EXPECT_EQ(setSha1Path(Sha1Path::Extensions), sha1ExtensionsSupported());
-  EXPECT_EQ(sha1Path(), sha1ExtensionsSupported() ? Sha1Path::Extensions : Sha1Path::Portable);
-
-  EXPECT_TRUE(setSha1Path(Sha1Path::Automatic));
-  EXPECT_EQ(sha1Path(), sha1ExtensionsSupported() ? Sha1Path::Extensions : Sha1Path::Portable);
+TEST(Sha1PathTest, EachObjectKeepsTheBlockFunctionItWasGiven) {
+  const Sha1Path fastest = sha1ExtensionsSupported() ? Sha1Path::Extensions : Sha1Path::Portable;
+  const Sha1 portable(Sha1Path::Portable);
+  const Sha1 automatic;
+  EXPECT_EQ(portable.path(), Sha1Path::Portable);
+  EXPECT_EQ(automatic.path(), fastest);
+  EXPECT_TRUE(Sha1::available(Sha1Path::Portable));
+  EXPECT_TRUE(Sha1::available(Sha1Path::Automatic));
+  EXPECT_EQ(Sha1::available(Sha1Path::Extensions), sha1ExtensionsSupported());
 }
 
 }  // namespace

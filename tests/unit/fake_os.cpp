@@ -1,6 +1,8 @@
 #include "fake_os.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <new>
 
 #include "utf.hpp"
 
@@ -21,12 +23,17 @@ const char* opName(Op op) {
     case Op::createPipe: return "createPipe";
     case Op::duplicateInheritable: return "duplicateInheritable";
     case Op::createProcess: return "createProcess";
+    case Op::startThread: return "startThread";
     case Op::waitForProcess: return "waitForProcess";
     case Op::exitCode: return "exitCode";
     case Op::write: return "write";
     case Op::close: return "close";
   }
   return "?";
+}
+
+FakeOs::~FakeOs() {
+  for (auto& [handle, thread] : threads_) thread.join();
 }
 
 void FakeOs::failCall(Op op, std::uint32_t error, int nth) {
@@ -80,6 +87,31 @@ std::vector<std::u16string> FakeOs::openedPaths() const {
 std::vector<ProcessRequest> FakeOs::createdProcesses() const {
   std::lock_guard lock(mutex_);
   return processes_;
+}
+
+std::vector<Handle> FakeOs::closedHandles() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+std::vector<std::u16string> FakeOs::checkedPaths() const {
+  std::lock_guard lock(mutex_);
+  return checked_;
+}
+
+Handle FakeOs::pipeWriteEnd() const {
+  std::lock_guard lock(mutex_);
+  return pipeWrite_;
+}
+
+std::vector<const unsigned char*> FakeOs::inputSources() const {
+  std::lock_guard lock(mutex_);
+  return inputSources_;
+}
+
+bool FakeOs::inputNeverEnded() const {
+  std::lock_guard lock(mutex_);
+  return inputNeverEnded_;
 }
 
 std::string FakeOs::childInput() const {
@@ -148,6 +180,7 @@ Sys<std::size_t> FakeOs::read(Handle file, unsigned char* buffer, std::size_t si
 Sys<bool> FakeOs::isDirectory(const std::u16string& path) {
   std::lock_guard lock(mutex_);
   std::uint32_t error = 0;
+  checked_.push_back(path);
   if (enter(Op::isDirectory, error)) return Sys<bool>::fail(error);
   const auto file = files.find(path);
   if (file == files.end()) return Sys<bool>::fail(kErrorFileNotFound);
@@ -201,7 +234,12 @@ Sys<Process> FakeOs::createProcess(const ProcessRequest& request) {
 }
 
 Sys<WaitOutcome> FakeOs::waitForProcess(Handle) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (childReadsInput) {
+    // Bounded, so a launcher that waits before its input ends fails the
+    // test instead of hanging it.
+    inputNeverEnded_ |= !inputClosed_.wait_for(lock, std::chrono::seconds(10), [&] { return pipeWriteClosed_; });
+  }
   std::uint32_t error = 0;
   if (enter(Op::waitForProcess, error)) return Sys<WaitOutcome>::fail(error);
   return {waitOutcome};
@@ -214,16 +252,43 @@ Sys<std::uint32_t> FakeOs::exitCode(Handle) {
   return {childExitCode};
 }
 
+Sys<Handle> FakeOs::startThread(ThreadBody& body) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = 0;
+  if (enter(Op::startThread, error)) return Sys<Handle>::fail(error);
+  if (threadStartThrows) throw std::bad_alloc();
+  const Handle handle = newHandle();
+  threads_.emplace(handle, std::thread([&body] { body.run(); }));
+  return {handle};
+}
+
+void FakeOs::joinThread(Handle thread) {
+  std::thread running;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = threads_.find(thread);
+    if (it == threads_.end()) return;
+    running = std::move(it->second);
+    threads_.erase(it);
+  }
+  running.join();
+}
+
 Sys<std::size_t> FakeOs::write(Handle handle, const unsigned char* data, std::size_t size) {
   std::lock_guard lock(mutex_);
   std::uint32_t error = 0;
   if (enter(Op::write, error)) return Sys<std::size_t>::fail(error);
-  const std::size_t n = maxWriteChunk == 0 ? size : std::min(size, maxWriteChunk);
+  std::size_t n = maxWriteChunk == 0 ? size : std::min(size, maxWriteChunk);
   if (handle == stdError && stdError != 0) {
     stderr_.append(reinterpret_cast<const char*>(data), size);
     return {size};
   }
   if (handle != pipeWrite_ || open_.count(handle) == 0) return Sys<std::size_t>::fail(kErrorInvalidHandle);
+  if (pipeAcceptsNothing) {
+    if (counts_[Op::write] > 100) return Sys<std::size_t>::fail(1);
+    n = 0;
+  }
+  inputSources_.push_back(data);
   childInput_.append(reinterpret_cast<const char*>(data), n);
   return {n};
 }
@@ -236,9 +301,13 @@ Sys<Done> FakeOs::close(Handle handle) {
     failing = true;
     error = pipeWriteCloseError;
   }
+  closed_.push_back(handle);
   // A failed CloseHandle still invalidates the handle on Windows.
   const bool known = open_.erase(handle) != 0;
-  if (handle == pipeWrite_ && known) pipeWriteClosed_ = true;
+  if (handle == pipeWrite_ && known) {
+    pipeWriteClosed_ = true;
+    inputClosed_.notify_all();
+  }
   if (failing) return Sys<Done>::fail(error);
   if (!known) return Sys<Done>::fail(kErrorInvalidHandle);
   return {};

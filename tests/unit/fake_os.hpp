@@ -3,9 +3,11 @@
 // any chosen call with a chosen error number.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ enum class Op {
   createPipe,
   duplicateInheritable,
   createProcess,
+  startThread,
   waitForProcess,
   exitCode,
   write,
@@ -35,6 +38,12 @@ struct FakeFile {
 
 class FakeOs final : public Os {
  public:
+  FakeOs() = default;
+  FakeOs(const FakeOs&) = delete;
+  FakeOs& operator=(const FakeOs&) = delete;
+  // Joins any thread the launcher left running.
+  ~FakeOs() override;
+
   // The launcher's own standard handles; not counted as opened.
   static constexpr Handle kStdOutput = 0x1001;
   static constexpr Handle kStdError = 0x1002;
@@ -56,6 +65,14 @@ class FakeOs final : public Os {
   bool stdErrorIsConsole = false;
   std::vector<Handle> duplicateValues;  // handed out in order before fresh ones
   std::uint32_t pipeWriteCloseError = 0;  // closing the pipe's write end fails with this
+  // Writes to the pipe succeed, taking no byte; after 100 of them they fail
+  // with error 1, so that a writer that keeps asking still ends.
+  bool pipeAcceptsNothing = false;
+  bool threadStartThrows = false;         // starting a thread throws std::bad_alloc
+  // The child reads its input to the end before it exits, as a real one
+  // does: the wait returns only once the write end is closed (or after 10 s,
+  // noted in inputNeverEnded()).
+  bool childReadsInput = false;
 
   // Fails the nth call (counting from 1) of op with error.
   void failCall(Op op, std::uint32_t error, int nth = 1);
@@ -70,6 +87,12 @@ class FakeOs final : public Os {
   std::set<Handle> openHandles() const;
   std::vector<std::u16string> openedPaths() const;
   std::vector<ProcessRequest> createdProcesses() const;
+  std::vector<Handle> closedHandles() const;  // every close, in order
+  std::vector<std::u16string> checkedPaths() const;  // every isDirectory, in order
+  Handle pipeWriteEnd() const;
+  // Where each write to the pipe took its bytes from.
+  std::vector<const unsigned char*> inputSources() const;
+  bool inputNeverEnded() const;
   std::string childInput() const;
   bool childInputClosed() const;
   std::string stderrBytes() const;
@@ -89,6 +112,8 @@ class FakeOs final : public Os {
   Sys<Process> createProcess(const ProcessRequest& request) override;
   Sys<WaitOutcome> waitForProcess(Handle process) override;
   Sys<std::uint32_t> exitCode(Handle process) override;
+  Sys<Handle> startThread(ThreadBody& body) override;
+  void joinThread(Handle thread) override;
   Sys<std::size_t> write(Handle handle, const unsigned char* data, std::size_t size) override;
   Sys<Done> close(Handle handle) override;
   Handle standardHandle(StdStream stream) override;
@@ -114,6 +139,12 @@ class FakeOs final : public Os {
   std::map<Handle, OpenFile> files_;
   std::vector<std::u16string> openedPaths_;
   std::vector<ProcessRequest> processes_;
+  std::condition_variable inputClosed_;
+  std::map<Handle, std::thread> threads_;
+  std::vector<Handle> closed_;
+  std::vector<std::u16string> checked_;
+  std::vector<const unsigned char*> inputSources_;
+  bool inputNeverEnded_ = false;
   Handle pipeWrite_ = 0;
   bool pipeWriteClosed_ = false;
   std::string childInput_;

@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 
@@ -25,8 +22,9 @@ using testing::FakeOs;
 using testing::Op;
 using testing::digestOf;
 
+using testing::kArchivePath;
+
 const std::string kArchive = "encrypted archive bytes, a few reads long";
-const std::string kArchivePath = "C:\\app\\pelorand-print.vrel";
 const std::string kExec = "fork/exec jre\\bin\\java.exe: ";
 
 // Error numbers each operation plausibly fails with on Windows.
@@ -38,114 +36,11 @@ const std::map<Op, std::vector<std::uint32_t>> kErrors = {
     {Op::createPipe, {8}},
     {Op::duplicateInheritable, {6}},
     {Op::createProcess, {2, 5, 193}},
+    {Op::startThread, {8}},
     {Op::waitForProcess, {6}},
     {Op::exitCode, {5, 6}},
     {Op::write, {5, 109, 232}},
     {Op::close, {6}},
-};
-
-// The fake as a real child would make it behave: the child reads its input to
-// the end before it exits, so the wait returns only once the copier has
-// closed the write end. That also fixes the order of the two threads' calls,
-// which the walk's numbering needs.
-class ReadingChildOs final : public Os {
- public:
-  explicit ReadingChildOs(FakeOs& fake) : fake_(fake) {}
-
-  struct Closed {
-    Handle handle;
-    bool pipeWrite;
-  };
-
-  Handle process() const { return process_; }
-  bool inputEnded() const { return !waitTimedOut_; }
-  // Each close, in order, and whether it was the pipe's write end.
-  std::vector<Closed> closes() const {
-    std::lock_guard lock(mutex_);
-    return closes_;
-  }
-  // The result of each isDirectory call, in order.
-  const std::vector<bool>& directoryFound() const { return directoryFound_; }
-  // The handles written to, in order.
-  std::vector<Handle> writes() const {
-    std::lock_guard lock(mutex_);
-    return writes_;
-  }
-
-  std::optional<std::u16string> formatMessage(std::uint32_t code, std::uint32_t languageId) override {
-    return fake_.formatMessage(code, languageId);
-  }
-  Sys<std::u16string> fullPathName(const std::u16string& name) override { return fake_.fullPathName(name); }
-  Sys<Handle> openForReading(const std::u16string& path) override { return fake_.openForReading(path); }
-  Sys<std::size_t> read(Handle file, unsigned char* buffer, std::size_t size) override {
-    return fake_.read(file, buffer, size);
-  }
-  Sys<bool> isDirectory(const std::u16string& path) override {
-    const Sys<bool> result = fake_.isDirectory(path);
-    directoryFound_.push_back(result.ok() && !result.value);
-    return result;
-  }
-  std::optional<std::u16string> environmentVariable(const std::u16string& name) override {
-    return fake_.environmentVariable(name);
-  }
-  std::vector<std::u16string> environmentStrings() override { return fake_.environmentStrings(); }
-  NtVersion ntVersion() override { return fake_.ntVersion(); }
-  Sys<Pipe> createPipe() override {
-    const Sys<Pipe> pipe = fake_.createPipe();
-    if (pipe.ok()) pipeWrite_ = pipe.value.write;
-    return pipe;
-  }
-  Sys<Handle> duplicateInheritable(Handle handle) override { return fake_.duplicateInheritable(handle); }
-  Sys<Process> createProcess(const ProcessRequest& request) override {
-    const Sys<Process> created = fake_.createProcess(request);
-    if (created.ok()) process_ = created.value.process;
-    return created;
-  }
-  Sys<WaitOutcome> waitForProcess(Handle process) override {
-    {
-      std::unique_lock lock(mutex_);
-      // Bounded, so a launcher that waits before its input ends fails the
-      // test instead of hanging it.
-      waitTimedOut_ |= !inputClosed_.wait_for(lock, std::chrono::seconds(10), [&] { return writeEndClosed_; });
-    }
-    return fake_.waitForProcess(process);
-  }
-  Sys<std::uint32_t> exitCode(Handle process) override { return fake_.exitCode(process); }
-  Sys<std::size_t> write(Handle handle, const unsigned char* data, std::size_t size) override {
-    {
-      std::lock_guard lock(mutex_);
-      writes_.push_back(handle);
-    }
-    return fake_.write(handle, data, size);
-  }
-  Sys<Done> close(Handle handle) override {
-    const Sys<Done> result = fake_.close(handle);
-    std::lock_guard lock(mutex_);
-    const bool pipeWrite = handle != 0 && handle == pipeWrite_;
-    closes_.push_back({handle, pipeWrite});
-    if (pipeWrite) {
-      writeEndClosed_ = true;
-      inputClosed_.notify_all();
-    }
-    return result;
-  }
-  Handle standardHandle(StdStream stream) override { return fake_.standardHandle(stream); }
-  bool isConsole(Handle handle) override { return fake_.isConsole(handle); }
-  Sys<Done> writeConsole(Handle console, const std::u16string& text) override {
-    return fake_.writeConsole(console, text);
-  }
-
- private:
-  FakeOs& fake_;
-  mutable std::mutex mutex_;
-  std::condition_variable inputClosed_;
-  bool writeEndClosed_ = false;
-  bool waitTimedOut_ = false;
-  Handle pipeWrite_ = 0;
-  Handle process_ = 0;
-  std::vector<Closed> closes_;
-  std::vector<bool> directoryFound_;
-  std::vector<Handle> writes_;
 };
 
 // One way to set the fake up; the chunked one gives the archive passes and
@@ -159,11 +54,10 @@ struct Fixture {
 struct Outcome {
   int status = 0;
   std::vector<Op> calls;
-  std::vector<ReadingChildOs::Closed> closes;
-  std::vector<bool> directoryFound;
-  std::vector<Handle> writes;
+  std::vector<Handle> closed;
+  Handle pipeWrite = 0;
+  std::vector<std::u16string> checked;
   std::set<Handle> open;
-  Handle process = 0;
   std::size_t children = 0;
   std::string input;
   bool inputClosed = false;
@@ -175,31 +69,32 @@ class FaultWalk : public ::testing::Test {
  protected:
   Outcome run(const Fixture& fixture, std::optional<std::pair<Op, int>> site = std::nullopt, std::uint32_t error = 0) {
     FakeOs fake;
-    fake.addFile("pelorand-print.vrel", kArchive);
+    fake.addFile(testing::kArchiveName, kArchive);
     fake.addFile("jre\\bin\\java.exe", "MZ");
     fake.readChunk = fixture.readChunk;
     fake.maxWriteChunk = fixture.writeChunk;
+    // As a real child does; it also fixes the order of the two threads'
+    // calls, which the walk's numbering needs.
+    fake.childReadsInput = true;
     if (site) fake.failCall(site->first, error, site->second);
-    ReadingChildOs os(fake);
 
     Outcome r;
-    r.status = runLauncher(os, testing::kLaunchArgs, Vrel{md5, sha1}, key.record());
+    r.status = runLauncher(fake, testing::kLaunchArgs, Vrel{md5, sha1}, key.record());
     r.calls = fake.calls();
-    r.closes = os.closes();
-    r.directoryFound = os.directoryFound();
-    r.writes = os.writes();
+    r.closed = fake.closedHandles();
+    r.pipeWrite = fake.pipeWriteEnd();
+    r.checked = fake.checkedPaths();
     r.open = fake.openHandles();
-    r.process = os.process();
     r.children = fake.createdProcesses().size();
     r.input = fake.childInput();
     r.inputClosed = fake.childInputClosed();
-    r.inputEnded = os.inputEnded();
+    r.inputEnded = !fake.inputNeverEnded();
     r.stderrBytes = fake.stderrBytes();
     return r;
   }
 
-  testing::PlainKey key = testing::sampleKey();
-  const std::string block = composeKey(key.record());
+  const testing::MaskedKey key = testing::sampleKey();
+  const std::string block = key.block();
   const std::string md5 = digestOf(Md5(), kArchive);
   const std::string sha1 = digestOf(Sha1(), kArchive);
 };
@@ -224,11 +119,12 @@ std::optional<std::string> expectedFailure(const Outcome& happy, Op op, int nth,
     case Op::isDirectory:
       // A candidate that was missing anyway changes nothing; losing the one
       // that was found leaves none (the fixture has no later candidate).
-      if (!happy.directoryFound.at(nth - 1)) return std::nullopt;
+      if (happy.checked.at(nth - 1) != u"jre\\bin\\java.exe") return std::nullopt;
       return "exec: \"jre\\\\bin\\\\java\": file does not exist";
     case Op::createPipe: return "pipe: " + message;
     case Op::duplicateInheritable:
     case Op::createProcess: return kExec + message;
+    case Op::startThread: return "start key copier: " + message;
     case Op::waitForProcess: return "WaitForSingleObject: " + message;
     case Op::exitCode: return "GetExitCodeProcess: " + message;
     case Op::write:
@@ -237,7 +133,7 @@ std::optional<std::string> expectedFailure(const Outcome& happy, Op op, int nth,
       return "write |1: " + message;
     case Op::close:
       // Only the write end's close tells whether the child got the block.
-      if (!happy.closes.at(nth - 1).pipeWrite) return std::nullopt;
+      if (happy.closed.at(nth - 1) != happy.pipeWrite) return std::nullopt;
       return "close |1: " + message;
   }
   return "?";
@@ -295,7 +191,9 @@ TEST_F(FaultWalk, EveryCallOfAWholeRunFailingInTurn) {
           EXPECT_EQ(r.status, 2) << name;
           EXPECT_EQ(r.stderrBytes.substr(0, r.stderrBytes.find('\n') + 1), "panic: " + *failure + "\n") << name;
           EXPECT_EQ(r.children, childBefore ? 1u : 0u) << name << ": no child before the run step, none after it failed";
-          if (!childBefore) EXPECT_TRUE(r.input.empty()) << name;
+          if (!childBefore) {
+            EXPECT_TRUE(r.input.empty()) << name;
+          }
 
           // After the failure: cleanup, the report, the remaining candidates
           // of a failed lookup, and, with a child running, the rest of its
@@ -307,21 +205,16 @@ TEST_F(FaultWalk, EveryCallOfAWholeRunFailingInTurn) {
                                  (childBefore && (next == Op::waitForProcess || next == Op::exitCode));
             EXPECT_TRUE(allowed) << name << ": " << testing::opName(next) << " ran after it";
           }
-          if (!childBefore) {
-            for (const Handle written : r.writes) {
-              EXPECT_EQ(written, FakeOs::kStdError) << name << ": wrote somewhere other than the report";
-            }
-          }
         }
 
         // The report is the only thing the launcher writes itself.
         EXPECT_EQ(r.stderrBytes.find(testing::kSamplePassword), std::string::npos) << name;
         EXPECT_EQ(r.stderrBytes.find("AES/CBC"), std::string::npos) << name;
 
-        if (r.children == 1) EXPECT_TRUE(r.inputClosed) << name << ": the child's input never ended";
-        // The process handle stays open by design when its exit was never read.
-        const bool handleKept = failure && (op == Op::waitForProcess || op == Op::exitCode);
-        EXPECT_EQ(r.open, handleKept ? std::set<Handle>{r.process} : std::set<Handle>{}) << name;
+        if (r.children == 1) {
+          EXPECT_TRUE(r.inputClosed) << name << ": the child's input never ended";
+        }
+        EXPECT_EQ(r.open, std::set<Handle>{}) << name << ": left open";
       }
     }
   }

@@ -13,7 +13,7 @@ TEST(Jar, FindsTheEntryAfterTheLastDashJar) {
     const char* expected;  // nullptr: "unspecified jar name"
   };
   const Case cases[] = {
-      {"built-in list", testing::kLaunchArgs, "pelorand-print.vrel"},
+      {"built-in list", testing::kLaunchArgs, testing::kArchiveName.c_str()},
       {"last of two wins", {"-", "-jar", "a.vrel", "-jar", "b.vrel"}, "b.vrel"},
       {"entry 0 is never compared", {"-jar", "x", "y"}, nullptr},
       {"last entry is never compared", {"-", "x", "-jar"}, nullptr},

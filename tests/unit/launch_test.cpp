@@ -8,6 +8,7 @@
 #include "report.hpp"
 #include "sha1.hpp"
 #include "test_support.hpp"
+#include "utf.hpp"
 #include "vrel.hpp"
 
 namespace launcher {
@@ -18,20 +19,21 @@ using testing::Op;
 using testing::digestOf;
 
 const std::string kArchive = "encrypted archive bytes";
-const std::string kArchivePath = "C:\\app\\pelorand-print.vrel";
+using testing::kArchiveName;
+using testing::kArchivePath;
 
 class Launch : public ::testing::Test {
  protected:
   void SetUp() override {
     md5 = digestOf(Md5(), kArchive);
     sha1 = digestOf(Sha1(), kArchive);
-    os.addFile("pelorand-print.vrel", kArchive);
+    os.addFile(kArchiveName, kArchive);
     os.addFile("jre\\bin\\java.exe", "MZ");
   }
   Status run() { return launch(os, testing::kLaunchArgs, Vrel{md5, sha1}, key.record()); }
 
   FakeOs os;
-  testing::PlainKey key = testing::sampleKey();
+  testing::MaskedKey key = testing::sampleKey();
   std::string md5;
   std::string sha1;
 };
@@ -40,13 +42,11 @@ TEST_F(Launch, HappyPathHandsTheBlockToTheChild) {
   ASSERT_EQ(runLauncher(os, testing::kLaunchArgs, Vrel{md5, sha1}, key.record()), 0);
   ASSERT_EQ(os.createdProcesses().size(), 1u);
   const ProcessRequest request = os.createdProcesses()[0];
-  EXPECT_EQ(request.commandLine,
-            u"jre\\bin\\java -Xmx800m -XX:NewRatio=1 -XX:+DisableAttachMechanism -jar pelorand-print.vrel");
+  EXPECT_EQ(request.commandLine, utf8ToUtf16(testing::kCommandLine));
   EXPECT_EQ(request.showWindow, 0u);
-  EXPECT_EQ(os.childInput(), composeKey(key.record()));
+  EXPECT_TRUE(os.childInput() == key.block());
   // Both passes read the archive through its absolute path.
-  EXPECT_EQ(os.openedPaths(), (std::vector<std::u16string>{u"C:\\app\\pelorand-print.vrel",
-                                                           u"C:\\app\\pelorand-print.vrel"}));
+  EXPECT_EQ(os.openedPaths(), (std::vector<std::u16string>(2, utf8ToUtf16(kArchivePath))));
   EXPECT_TRUE(os.openHandles().empty());
   EXPECT_EQ(os.stderrBytes(), "");
 }
@@ -59,28 +59,28 @@ TEST_F(Launch, EachOperationFailingInTurn) {
     std::uint32_t error;
     std::string text;
     bool childCreated;
-    bool processHandleKept;  // the wait failed, so the handle was not closed
   };
   const std::string exec = "fork/exec jre\\bin\\java.exe: ";
   const std::vector<Case> cases = {
-      {Op::fullPathName, 1, 123, "message 123", false, false},
-      {Op::openForReading, 1, 2, "open " + kArchivePath + ": message 2", false, false},
-      {Op::read, 1, 23, "read " + kArchivePath + ": message 23", false, false},
-      {Op::openForReading, 2, 32, "open " + kArchivePath + ": message 32", false, false},
-      {Op::read, 3, 23, "read " + kArchivePath + ": message 23", false, false},
-      {Op::isDirectory, 2, 5, "exec: \"jre\\\\bin\\\\java\": file does not exist", false, false},
-      {Op::createPipe, 1, 8, "pipe: message 8", false, false},
-      {Op::duplicateInheritable, 1, 6, exec + "message 6", false, false},
-      {Op::duplicateInheritable, 2, 6, exec + "message 6", false, false},
-      {Op::duplicateInheritable, 3, 6, exec + "message 6", false, false},
-      {Op::createProcess, 1, 193, exec + "message 193", false, false},
-      {Op::waitForProcess, 1, 6, "WaitForSingleObject: message 6", true, true},
-      {Op::exitCode, 1, 5, "GetExitCodeProcess: message 5", true, true},
-      {Op::write, 1, 5, "write |1: message 5", true, false},
+      {Op::fullPathName, 1, 123, "message 123", false},
+      {Op::openForReading, 1, 2, "open " + kArchivePath + ": message 2", false},
+      {Op::read, 1, 23, "read " + kArchivePath + ": message 23", false},
+      {Op::openForReading, 2, 32, "open " + kArchivePath + ": message 32", false},
+      {Op::read, 3, 23, "read " + kArchivePath + ": message 23", false},
+      {Op::isDirectory, 2, 5, "exec: \"jre\\\\bin\\\\java\": file does not exist", false},
+      {Op::createPipe, 1, 8, "pipe: message 8", false},
+      {Op::duplicateInheritable, 1, 6, exec + "message 6", false},
+      {Op::duplicateInheritable, 2, 6, exec + "message 6", false},
+      {Op::duplicateInheritable, 3, 6, exec + "message 6", false},
+      {Op::createProcess, 1, 193, exec + "message 193", false},
+      {Op::waitForProcess, 1, 6, "WaitForSingleObject: message 6", true},
+      {Op::exitCode, 1, 5, "GetExitCodeProcess: message 5", true},
+      {Op::startThread, 1, 8, "start key copier: message 8", true},
+      {Op::write, 1, 5, "write |1: message 5", true},
   };
   for (const Case& c : cases) {
     FakeOs local;
-    local.addFile("pelorand-print.vrel", kArchive);
+    local.addFile(kArchiveName, kArchive);
     local.addFile("jre\\bin\\java.exe", "MZ");
     local.failCall(c.op, c.error, c.nth);
     const std::string name = std::string(testing::opName(c.op)) + " #" + std::to_string(c.nth);
@@ -89,8 +89,10 @@ TEST_F(Launch, EachOperationFailingInTurn) {
     const std::string report = local.stderrBytes();
     EXPECT_EQ(report.substr(0, report.find('\n') + 1), "panic: " + c.text + "\n") << name;
     EXPECT_EQ(local.createdProcesses().size(), c.childCreated ? 1u : 0u) << name;
-    EXPECT_EQ(local.openHandles().size(), c.processHandleKept ? 1u : 0u) << name;
-    if (!c.childCreated) EXPECT_EQ(local.childInput(), "") << name << ": nothing written";
+    EXPECT_TRUE(local.openHandles().empty()) << name << ": left open";
+    if (!c.childCreated) {
+      EXPECT_EQ(local.childInput(), "") << name << ": nothing written";
+    }
 
     // The calls stop at the failure, but for the cleanup of what is open.
     const std::vector<Op> calls = local.calls();
@@ -122,7 +124,7 @@ TEST_F(Launch, FailedCloseOfTheWriteEndIsReported) {
 TEST_F(Launch, ChildExitCodeDecides) {
   for (const std::uint32_t code : {1u, 65536u, 3221225477u}) {
     FakeOs local;
-    local.addFile("pelorand-print.vrel", kArchive);
+    local.addFile(kArchiveName, kArchive);
     local.addFile("jre\\bin\\java.exe", "MZ");
     local.childExitCode = code;
     const Status status = launch(local, testing::kLaunchArgs, Vrel{md5, sha1}, key.record());
@@ -134,7 +136,7 @@ TEST_F(Launch, ChildExitCodeDecides) {
 TEST_F(Launch, NoKeyFieldInAnyReport) {
   for (const Op op : {Op::openForReading, Op::createProcess, Op::write, Op::exitCode}) {
     FakeOs local;
-    local.addFile("pelorand-print.vrel", kArchive);
+    local.addFile(kArchiveName, kArchive);
     local.addFile("jre\\bin\\java.exe", "MZ");
     local.failCall(op, 5);
     const Status status = launch(local, testing::kLaunchArgs, Vrel{md5, sha1}, key.record());

@@ -2,12 +2,34 @@
 
 #include "fake_os.hpp"
 #include "report.hpp"
+#include "system_message.hpp"
 #include "utf.hpp"
 
 namespace launcher {
 namespace {
 
 using testing::FakeOs;
+
+// English first, then the system's default language, then the number.
+TEST(SystemMessage, FallsBackInThreeSteps) {
+  struct Case {
+    const char* name;
+    bool english;
+    bool any;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"English text", true, true, "message 5"},
+      {"no English text", false, true, "default message 5"},
+      {"no text at all", false, false, "winapi error #5"},
+  };
+  for (const Case& c : cases) {
+    FakeOs os;
+    os.englishMessages = c.english;
+    os.anyMessages = c.any;
+    EXPECT_EQ(systemMessage(os, 5), c.expected) << c.name;
+  }
+}
 
 TEST(Report, FirstLineThenWhereItArose) {
   EXPECT_EQ(reportText(Error{"invalid jar with MD5", "archive check: MD5"}),

@@ -1,4 +1,4 @@
-// Plain key records and the sample settings for tests.
+// Key records and the built-in settings, as the tests expect them.
 #pragma once
 
 #include <array>
@@ -10,24 +10,38 @@
 
 namespace launcher::testing {
 
-// Owns the bytes a VrelKey points at, with an all-zero mask.
-class PlainKey {
+// Owns the bytes a VrelKey points at: each field masked with a mask of its
+// own, none of whose bytes is zero.
+class MaskedKey {
  public:
-  PlainKey(std::string algorithm, std::string keysize, std::string ivsize, std::string password)
-      : fields_{std::move(algorithm), std::move(keysize), std::move(ivsize), std::move(password)},
-        zeros_(fields_[0].size() + fields_[1].size() + fields_[2].size() + fields_[3].size() + 1, '\0') {}
+  MaskedKey(std::string algorithm, std::string keysize, std::string ivsize, std::string password)
+      : fields_{std::move(algorithm), std::move(keysize), std::move(ivsize), std::move(password)} {
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+      for (std::size_t i = 0; i < fields_[f].size(); ++i) {
+        const auto m = static_cast<unsigned char>(0x80 | (37 * i + 11 * f + 5));
+        masks_[f].push_back(static_cast<char>(m));
+        masked_[f].push_back(static_cast<char>(static_cast<unsigned char>(fields_[f][i]) ^ m));
+      }
+    }
+  }
 
   VrelKey record() const {
-    const auto text = [&](const std::string& field) {
-      return MaskedText{reinterpret_cast<const unsigned char*>(field.data()),
-                        reinterpret_cast<const unsigned char*>(zeros_.data()), field.size()};
+    const auto text = [&](std::size_t f) {
+      return MaskedText{reinterpret_cast<const unsigned char*>(masked_[f].data()),
+                        reinterpret_cast<const unsigned char*>(masks_[f].data()), fields_[f].size()};
     };
-    return {text(fields_[0]), text(fields_[1]), text(fields_[2]), text(fields_[3])};
+    return {text(0), text(1), text(2), text(3)};
+  }
+
+  // The block the child must receive: each field and CR LF.
+  std::string block() const {
+    return fields_[0] + "\r\n" + fields_[1] + "\r\n" + fields_[2] + "\r\n" + fields_[3] + "\r\n";
   }
 
  private:
   std::array<std::string, 4> fields_;
-  std::string zeros_;
+  std::array<std::string, 4> masks_;
+  std::array<std::string, 4> masked_;
 };
 
 // The sum of bytes through a fresh digest.
@@ -38,9 +52,15 @@ inline std::string digestOf(Digest&& digest, const std::string& bytes) {
 
 inline const std::string kSamplePassword = "5e1d7c3a-90b4";
 
-inline PlainKey sampleKey() { return PlainKey("AES/CBC/PKCS5Padding", "128", "128", kSamplePassword); }
+inline MaskedKey sampleKey() { return MaskedKey("AES/CBC/PKCS5Padding", "128", "128", kSamplePassword); }
 
+// The built-in settings as this test suite expects them, written here and
+// not taken from the launcher's own constants.
+inline const std::string kArchiveName = "pelorand-print.vrel";
+inline const std::string kArchivePath = "C:\\app\\" + kArchiveName;
 inline const std::vector<std::string> kLaunchArgs = {
-    "-", "jre\\bin\\java", "-Xmx800m", "-XX:NewRatio=1", "-XX:+DisableAttachMechanism", "-jar", "pelorand-print.vrel"};
+    "-", "jre\\bin\\java", "-Xmx800m", "-XX:NewRatio=1", "-XX:+DisableAttachMechanism", "-jar", kArchiveName};
+inline const std::string kCommandLine =
+    "jre\\bin\\java -Xmx800m -XX:NewRatio=1 -XX:+DisableAttachMechanism -jar " + kArchiveName;
 
 }  // namespace launcher::testing

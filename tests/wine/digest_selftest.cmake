@@ -6,6 +6,5 @@ add_executable(digest_selftest
   ${PROJECT_SOURCE_DIR}/tools/settings/hex.cpp
   ${DIGEST_SOURCES})
 target_include_directories(digest_selftest PRIVATE ${PROJECT_SOURCE_DIR}/exec ${PROJECT_SOURCE_DIR}/tools/settings)
-target_compile_options(digest_selftest PRIVATE -Wall -Wextra -Wpedantic)
 # No MinGW runtime DLLs to carry around next to it.
 target_link_options(digest_selftest PRIVATE -static)

@@ -75,10 +75,7 @@ std::string digestOf(Digest& d, const std::string& data) {
   return d.sum();
 }
 
-Sha1 sha1On(Sha1Path path) {
-  launcher::setSha1Path(path);
-  return Sha1();
-}
+Sha1 sha1On(Sha1Path path) { return Sha1(path); }
 
 struct Vector {
   bool md5;
@@ -208,8 +205,6 @@ int main() {
   for (unsigned skew = 0; skew < 16; skew += 4) vectors(paths, skew);
   randomInputs(paths, 4000);
   pastFourGibibits(12);
-  launcher::setSha1Path(Sha1Path::Automatic);
-
   if (failures != 0) {
     std::printf("%d failures\n", failures);
     return 1;

@@ -39,7 +39,8 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc == 3 && std::wcscmp(argv[1], L"spawn") == 0) {
-    STARTUPINFOW startup{sizeof startup};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
     PROCESS_INFORMATION created{};
     std::wstring line = argv[2];
     if (CreateProcessW(argv[2], line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
@@ -67,7 +68,8 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc == 4 && std::wcscmp(argv[1], L"detached") == 0) {
-    STARTUPINFOW startup{sizeof startup};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
     HANDLE out = nullptr;
     if (std::wcscmp(argv[3], L"-") != 0) {
       SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -94,7 +96,8 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring line = L"probe child";
-    STARTUPINFOW startup{sizeof startup};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
     PROCESS_INFORMATION created{};
     if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) return 2;
     WaitForSingleObject(created.hProcess, INFINITE);

@@ -3,7 +3,7 @@ import hashlib
 import subprocess
 import unittest
 
-from wine_env import (TREE, WINDOWS, Shipment, WineTestCase, build_launcher, message, probe, report, windows_path,
+from wine_env import (ARCHIVE, TREE, WINDOWS, Shipment, WineTestCase, build_launcher, message, probe, report, windows_path,
                       wine_environment)
 
 ERROR_FILE_NOT_FOUND = 2
@@ -23,7 +23,7 @@ class Variants:
 
 class ArchiveCheck(WineTestCase):
     def archive_path(self, folder):
-        return windows_path(folder / "pelorand-print.vrel")
+        return windows_path(folder / ARCHIVE)
 
     def test_missing_archive(self):
         shipment = Shipment(self.folder, archive=None)
@@ -32,11 +32,11 @@ class ArchiveCheck(WineTestCase):
 
     def test_another_file(self):
         shipment = Shipment(self.folder)
-        (self.folder / "pelorand-print.vrel").write_bytes(b"some other archive")
+        (self.folder / ARCHIVE).write_bytes(b"some other archive")
         self.assertFails(shipment.run(), "invalid jar with MD5")
 
     def test_right_md5_other_sha1(self):
-        archive = (TREE / "dist" / "pelorand-print.vrel").read_bytes()
+        archive = (TREE / "dist" / ARCHIVE).read_bytes()
         launcher = Variants.launcher("sha1-only", md5=hashlib.md5(archive).hexdigest(), sha1="00" * 20)
         self.assertFails(Shipment(self.folder, launcher=launcher).run(), "invalid jar with SHA-1")
 
@@ -51,7 +51,7 @@ class ArchiveCheck(WineTestCase):
 
     def test_directory_in_the_archive_place(self):
         shipment = Shipment(self.folder, archive=None)
-        (self.folder / "pelorand-print.vrel").mkdir()
+        (self.folder / ARCHIVE).mkdir()
         expected = probe("read", self.archive_path(self.folder))
         self.assertFails(shipment.run(), "read %s: %s" % (self.archive_path(self.folder), expected))
 
@@ -86,7 +86,7 @@ class ArchiveCheck(WineTestCase):
         shipment = Shipment(deep)
         status, out, err = shipment.run()
         self.assertEqual(status, 0, err)
-        (deep / "pelorand-print.vrel").unlink()
+        (deep / ARCHIVE).unlink()
         self.assertFails(shipment.run(), "open %s: %s" % (self.archive_path(deep), message(ERROR_FILE_NOT_FOUND)))
 
     def test_non_ascii_path_in_the_failure_text(self):

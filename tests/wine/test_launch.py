@@ -2,7 +2,7 @@
 import os
 import unittest
 
-from wine_env import (BUILT_IN_COMMAND_LINE, WINDOWS, Shipment, WineTestCase, key_block, message, probe, report,
+from wine_env import (ARCHIVE, BUILT_IN_COMMAND_LINE, WINDOWS, Shipment, WineTestCase, key_block, message, probe, report,
                       windows_path, wine)
 
 
@@ -47,7 +47,7 @@ class HappyPath(WineTestCase):
         shipment = Shipment(shipment_folder)
         # Archive and runtime are looked up in the working directory, not beside the exe.
         self.assertFails(shipment.run(cwd=elsewhere),
-                         "open %s: %s" % (windows_path(elsewhere / "pelorand-print.vrel"), message(2)))
+                         "open %s: %s" % (windows_path(elsewhere / ARCHIVE), message(2)))
         work = self.folder / "work"
         work.mkdir()
         Shipment(work)

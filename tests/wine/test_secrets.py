@@ -3,7 +3,7 @@ input: not in its own output on any path, not in the child's command line,
 module name or environment."""
 import unittest
 
-from wine_env import SAMPLE_KEY, Shipment, WineTestCase, key_block, report
+from wine_env import ARCHIVE, SAMPLE_KEY, Shipment, WineTestCase, key_block, report
 
 
 def secrets():
@@ -23,7 +23,7 @@ def missing_archive(folder):
 
 def wrong_archive(folder):
     shipment = Shipment(folder)
-    (folder / "pelorand-print.vrel").write_bytes(b"some other archive")
+    (folder / ARCHIVE).write_bytes(b"some other archive")
     return shipment
 
 

@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from wine_env import (TREE, Shipment, WineTestCase, build_launcher, first_line, key_block, report,
+from wine_env import (ARCHIVE, TREE, Shipment, WineTestCase, build_launcher, first_line, key_block, report,
                       wine_environment)
 
 LAUNCHES = 200
@@ -58,26 +58,31 @@ def server_figures(pid):
     return rss, len(os.listdir("/proc/%d/fd" % pid))
 
 
-def leftover_processes():
-    """Launchers or stand-in runtimes still alive."""
+def leftover_processes(folder):
+    """Processes this test started that are still alive: a launcher and its
+    runtime both work in the shipment's folder, which is this test's own, so
+    any other launcher on the machine is left out."""
+    folder = os.path.realpath(folder)
     names = []
     for entry in pathlib.Path("/proc").iterdir():
         if not entry.name.isdigit():
             continue
         try:
+            cwd = os.readlink(entry / "cwd")
+            if cwd != folder and not cwd.startswith(folder + os.sep):
+                continue
             command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode("utf-8", "replace")
         except OSError:
             continue
-        if "fake_java" in command or "launcher.exe" in command:
-            names.append(command.strip())
+        names.append(command.strip())
     return names
 
 
-def settled_figures(pid):
+def settled_figures(pid, folder):
     """The server's figures once the last launch's processes have gone: the
     least of a few samples, as clients still being torn down hold some."""
     for _ in range(50):
-        if not leftover_processes():
+        if not leftover_processes(folder):
             break
         time.sleep(0.1)
     samples = []
@@ -120,16 +125,16 @@ class ManyLaunches(WineTestCase):
     def test_launches_in_a_row(self):
         for index in range(WARM_UP):
             self.launch(index)
-        rss_before, fds_before = settled_figures(self.server)
+        rss_before, fds_before = settled_figures(self.server, self.folder)
         started = time.monotonic()
         for index in range(LAUNCHES):
             self.launch(index)
         elapsed = time.monotonic() - started
-        rss_after, fds_after = settled_figures(self.server)
+        rss_after, fds_after = settled_figures(self.server, self.folder)
         print("\n%d launches in %.1f s; wineserver: RSS %d -> %d kB, descriptors %d -> %d"
               % (LAUNCHES, elapsed, rss_before, rss_after, fds_before, fds_after))
         self.assertEqual(wineserver_pid(), self.server, "the server was restarted in between")
-        self.assertEqual(leftover_processes(), [])
+        self.assertEqual(leftover_processes(self.folder), [])
         self.assertLessEqual(fds_after, fds_before + FD_SLACK)
         self.assertLessEqual(rss_after, rss_before + RSS_SLACK_KB)
 
@@ -146,7 +151,7 @@ class LargeKeyBlock(WineTestCase):
         password = (b"0123456789abcdef" * 65536)[:1 << 20]
         cls.key_file.write_bytes(b"AES/CBC/PKCS5Padding\r\n128\r\n128\r\n" + password + b"\r\n")
         cls.launcher = build_launcher(TREE / "variants-out" / "big-key" / "launcher.exe",
-                                      archive=TREE / "dist" / "pelorand-print.vrel", key_file=cls.key_file)
+                                      archive=TREE / "dist" / ARCHIVE, key_file=cls.key_file)
 
     @classmethod
     def tearDownClass(cls):

@@ -16,8 +16,11 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 TREE = pathlib.Path(os.environ.get("LAUNCHER_TEST_TREE", ROOT / "build" / "test"))
 WINDOWS = TREE / "windows"
 SAMPLE_KEY = ROOT / "samples" / "sample.key"
+# The built-in settings as these tests expect them, written here and not
+# taken from the launcher's sources.
+ARCHIVE = "pelorand-print.vrel"
 BUILT_IN_COMMAND_LINE = ("jre\\bin\\java -Xmx800m -XX:NewRatio=1 -XX:+DisableAttachMechanism "
-                         "-jar pelorand-print.vrel")
+                         "-jar " + ARCHIVE)
 
 
 def wine_environment(extra=None):
@@ -71,12 +74,12 @@ class Shipment:
     """A folder as a user would have it: launcher, archive, jre\\bin\\java."""
 
     def __init__(self, folder, launcher=TREE / "dist" / "launcher.exe",
-                 archive=TREE / "dist" / "pelorand-print.vrel", java=("java.exe",)):
+                 archive=TREE / "dist" / ARCHIVE, java=("java.exe",)):
         self.folder = pathlib.Path(folder)
         self.launcher = self.folder / "launcher.exe"
         shutil.copy(launcher, self.launcher)
         if archive is not None:
-            shutil.copy(archive, self.folder / "pelorand-print.vrel")
+            shutil.copy(archive, self.folder / ARCHIVE)
         self.bin = self.folder / "jre" / "bin"
         self.bin.mkdir(parents=True)
         for name in java:

@@ -19,13 +19,13 @@ int main(int argc, char** argv) {
     std::cerr << key.error().text << "\n";
     return 1;
   }
-  const KeyFields& fields = key.value();
-  const std::string zeros(fields.algorithm.size() + fields.keysize.size() + fields.ivsize.size() + fields.password.size() + 1, '\0');
-  const auto* noMask = reinterpret_cast<const unsigned char*>(zeros.data());
-  const auto plain = [&](const std::string& text) {
-    return MaskedText{reinterpret_cast<const unsigned char*>(text.data()), noMask, text.size()};
-  };
-  const std::string block = composeKey({plain(fields.algorithm), plain(fields.keysize), plain(fields.ivsize), plain(fields.password)});
+  KeyText fields;
+  fields.algorithm = key.value().algorithm;
+  fields.keysize = key.value().keysize;
+  fields.ivsize = key.value().ivsize;
+  fields.password = key.value().password;
+  std::string block;
+  composeKey(fields, block);
   std::fwrite(block.data(), 1, block.size(), stdout);
   return 0;
 }

@@ -2,6 +2,7 @@
 // archive, or given) and the key file's fields, masked.
 //
 //   settings_gen --key-file FILE (--archive FILE | --md5 HEX --sha1 HEX) --out FILE.cpp
+//   settings_gen --archive-name        the name every launcher expects beside it
 //
 // Prints the two digests it embedded; never the key.
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <map>
 
+#include "built_in.hpp"
 #include "hex.hpp"
 #include "key_file.hpp"
 #include "md5.hpp"
@@ -48,6 +50,10 @@ Result<ArchiveDigests> digestFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--archive-name") {
+    std::cout << kArchiveName << "\n";
+    return 0;
+  }
   std::map<std::string, std::string> options;
   for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
@@ -79,9 +85,10 @@ int main(int argc, char** argv) {
   const Result<KeyFields> key = readKeyFile(options["--key-file"]);
   if (!key) return fail(key.error().text);
 
-  const std::string source = settingsSource(digests.md5, digests.sha1, key.value());
+  const Result<std::string> source = settingsSource(digests.md5, digests.sha1, key.value());
+  if (!source) return fail(source.error().text);
   std::ofstream out(options["--out"], std::ios::binary | std::ios::trunc);
-  out << source;
+  out << source.value();
   out.close();
   if (!out) return fail("cannot write " + options["--out"]);
   std::cout << "MD5   " << toHex(digests.md5) << "\nSHA-1 " << toHex(digests.sha1) << "\n";

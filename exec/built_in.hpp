@@ -1,0 +1,18 @@
+// What every launcher runs, whatever archive it is built for: the archive's
+// name beside the exe and the runtime's command line. The build scripts take
+// the name from here too (settings_gen --archive-name).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace launcher {
+
+inline constexpr std::string_view kArchiveName = "pelorand-print.vrel";
+
+// Entry 0 stands for the launcher itself, entry 1 is the runtime, the rest
+// its arguments; the archive follows "-jar".
+extern const std::vector<std::string> launchArgs;
+
+}  // namespace launcher

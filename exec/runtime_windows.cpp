@@ -1,0 +1,44 @@
+// The parts of the C++ runtime the launcher replaces, Windows build only.
+//
+// The library keeps all of its throw helpers in one object, and taking any of
+// them (every string and vector operation can throw) pulls in the whole of
+// std::logic_error and its copy-on-write string, with random_device behind
+// it: a third of the image. The helpers the launcher's code and its string
+// instantiation call are defined here instead. They throw exceptions that
+// carry the library's own texts, and runLauncher reports them as it reports
+// any std::exception.
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+namespace {
+
+class RuntimeFailure final : public std::exception {
+ public:
+  explicit RuntimeFailure(const char* text) : text_(text) {}
+  const char* what() const noexcept override { return text_; }
+
+ private:
+  const char* text_;
+};
+
+}  // namespace
+
+namespace std {
+
+void __throw_bad_alloc() { throw std::bad_alloc(); }
+void __throw_bad_array_new_length() { throw std::bad_array_new_length(); }
+void __throw_length_error(const char* text) { throw RuntimeFailure(text); }
+void __throw_logic_error(const char* text) { throw RuntimeFailure(text); }
+// The text stays a format: its arguments are the numbers of the failed call.
+void __throw_out_of_range_fmt(const char* format, ...) { throw RuntimeFailure(format); }
+
+}  // namespace std
+
+// The default handler for an exception nobody catches names its type through
+// the demangler, another sixth of the image. runLauncher and the key
+// copier's thread catch every exception the launcher can throw, so this is
+// reached only by a broken invariant, and ends the process as the default does.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
