@@ -144,7 +144,12 @@ Status waitChild(Os& os, ChildCommand& cmd) {
   }
 
   const Status copied = cmd.copier.take();
-  if (waitFailure) return *waitFailure;
+  if (waitFailure) {
+    // The handle of a child whose wait failed is not closed: the launcher
+    // ends on the failure path right after, which cleans nothing up.
+    (void)cmd.process.release();
+    return *waitFailure;
+  }
   if (cmd.exitCode != 0) return Error{exitStatusText(cmd.exitCode), "child wait: exit code"};
   return copied;
 }

@@ -214,7 +214,9 @@ TEST_F(FaultWalk, EveryCallOfAWholeRunFailingInTurn) {
         if (r.children == 1) {
           EXPECT_TRUE(r.inputClosed) << name << ": the child's input never ended";
         }
-        EXPECT_EQ(r.open, std::set<Handle>{}) << name << ": left open";
+        // Only a child whose wait failed keeps its process handle to the end.
+        const bool waitFailed = failure && (op == Op::waitForProcess || op == Op::exitCode);
+        EXPECT_EQ(r.open.size(), waitFailed ? 1u : 0u) << name << ": left open";
       }
     }
   }
