@@ -4,8 +4,6 @@ import java.nio.charset.StandardCharsets;
 import java.security.GeneralSecurityException;
 import java.util.Arrays;
 import javax.crypto.Mac;
-import javax.crypto.SecretKeyFactory;
-import javax.crypto.spec.PBEKeySpec;
 import javax.crypto.spec.SecretKeySpec;
 
 /**
@@ -36,12 +34,7 @@ public final class KeyMaterial {
     }
 
     public static KeyMaterial derive(char[] password, byte[] salt, int iterations) throws GeneralSecurityException {
-        PBEKeySpec derivation = new PBEKeySpec(password, salt, iterations, HMAC_BYTES * 8);
-        try {
-            return new KeyMaterial(SecretKeyFactory.getInstance("PBKDF2WithHmacSHA256").generateSecret(derivation).getEncoded());
-        } finally {
-            derivation.clearPassword();
-        }
+        return new KeyMaterial(Pbkdf2.hmacSha256(password, salt, iterations));
     }
 
     public byte[] cipherKey(int length) throws GeneralSecurityException {
