@@ -8,6 +8,7 @@ loader's one line and exit code 6, in a runtime held to a small heap.
 
 import argparse
 import struct
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -138,7 +139,7 @@ class RefusesHostileArchives(common.ToolTestCase):
             with self.subTest(name):
                 archive = tmp / "hostile.vrel"
                 write_zip(archive, [replaced.get(n) or Entry(n, d) for n, d in entries.items()])
-                result = common.subprocess.run(
+                result = subprocess.run(
                     [common.CONFIG["java"], *common.LAUNCHER_JVM_OPTIONS, *SMALL_HEAP, "-jar", str(archive)],
                     input=common.key_block(FIXTURE["fields"]), capture_output=True, env=common.clean_env(),
                     timeout=RUN_SECONDS)

@@ -99,8 +99,8 @@ class OneRuleForEveryReader(common.ToolTestCase):
                 ran = common.run_jar(refusing_archive, common.key_block(fields))
                 self.refusal(ran, common.MALFORMED_KEY_BLOCK, LOADER_PREFIX + fault)
                 self.assertEqual(ran.stdout, b"")
-                for result in (packed, generated, ran):
-                    for secret in secrets if result else ():
+                for result in filter(None, (packed, generated, ran)):
+                    for secret in secrets:
                         self.assertNotIn(secret, result.stdout + result.stderr)
         if not common.CONFIG["settings_gen"]:
             self.skipTest("no --settings-gen given: the generator was not tried")
