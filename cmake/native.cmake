@@ -9,6 +9,7 @@ endif()
 
 add_library(settings_tools STATIC
   tools/settings/key_file.cpp
+  tools/settings/key_rule.cpp
   tools/settings/hex.cpp
   tools/settings/settings_source.cpp)
 target_include_directories(settings_tools PUBLIC tools/settings)
@@ -31,6 +32,7 @@ if(GTest_FOUND)
   file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
   add_executable(unit_tests ${UNIT_TEST_SOURCES})
   target_include_directories(unit_tests PRIVATE tests/unit)
+  target_compile_definitions(unit_tests PRIVATE KEY_RULES_TABLE="${CMAKE_SOURCE_DIR}/tests/key_rules.txt")
   target_link_libraries(unit_tests PRIVATE settings_tools GTest::gtest GTest::gtest_main OpenSSL::Crypto)
   include(GoogleTest)
   gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)

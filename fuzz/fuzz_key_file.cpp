@@ -4,6 +4,7 @@
 
 #include "check.hpp"
 #include "key_file.hpp"
+#include "key_rule.hpp"
 
 namespace {
 
@@ -32,14 +33,20 @@ bool hasLineBreak(const std::string& field) { return field.find_first_of("\r\n")
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string content = fuzz::bytes(data, size);
   const launcher::Result<launcher::KeyFields> key = launcher::parseKeyFile(kName, content);
-  FUZZ_CHECK(key.ok() == wellFormed(content));
   if (!key.ok()) {
-    // The refusal names the file and the fault, never a byte of the content.
-    static const std::regex fault("key file fuzz\\.key: (has [0-9]+ lines, expected 4|line [0-9]+ is not ended by a "
+    // The refusal names the file and the fault, never a byte of the content:
+    // a fault of the lines, or one of the key rule's own texts.
+    static const std::regex lines("key file fuzz\\.key: (has [0-9]+ lines, expected 4|line [0-9]+ is not ended by a "
                                   "line feed|line [0-9]+ holds a carriage return)");
-    FUZZ_CHECK(std::regex_match(key.error().text, fault));
+    const std::string& text = key.error().text;
+    bool ruleFault = false;
+    for (int f = 1; f <= static_cast<int>(launcher::KeyFault::last); ++f) {
+      ruleFault = ruleFault || text == "key file fuzz.key: " + launcher::keyFaultText(static_cast<launcher::KeyFault>(f));
+    }
+    FUZZ_CHECK(ruleFault ? wellFormed(content) : std::regex_match(text, lines) && !wellFormed(content));
     return 0;
   }
+  FUZZ_CHECK(wellFormed(content));
 
   const launcher::KeyFields& fields = key.value();
   for (const std::string* field : {&fields.algorithm, &fields.keysize, &fields.ivsize, &fields.password}) {

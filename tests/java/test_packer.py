@@ -195,8 +195,8 @@ class RefusesBadKeyBlocks(ToolTestCase):
             ("no input", b"", MALFORMED_KEY_BLOCK, "has 0 lines, expected 4"),
             ("key size not a number", key_block(fields[:1] + [b"12x"] + fields[2:]), MALFORMED_KEY_BLOCK,
              "line 2 (key size)"),
-            ("unknown transformation", key_block([b"NOPE/CBC/PKCS5Padding"] + fields[1:]), CIPHER_UNAVAILABLE,
-             "not available"),
+            ("unknown transformation", key_block([b"NOPE/CBC/PKCS5Padding"] + fields[1:]), MALFORMED_KEY_BLOCK,
+             "not an accepted cipher"),
         ]
         for name, stdin, exit_code, fragment in cases:
             with self.subTest(name):
@@ -313,7 +313,7 @@ class PacksOtherCipherSettings(ToolTestCase):
             (b"AES/CBC/PKCS5Padding", b"256", b"128", b"\n"),
             (b"AES/GCM/NoPadding", b"128", b"96", b"\r\n"),
             (b"AES/CTR/NoPadding", b"192", b"128", b"\n"),
-            (b"AES/ECB/PKCS5Padding", b"128", b"0", b"\r\n"),
+            (b"aes/ctr/nopadding", b"256", b"128", b"\r\n"),
         ]
         for transformation, key_bits, iv_bits, ending in cases:
             fields = [transformation, key_bits, iv_bits, password]
@@ -342,9 +342,8 @@ class RefusesBadPackerInput(ToolTestCase):
             ("password not UTF-8", b"\n".join(cbc[:3] + [self.PASSWORD + b"\xff", b""]), "line 4 is not valid UTF-8"),
             ("key size not a number", b"\n".join([cbc[0], b"abc"] + cbc[2:] + [b""]), "line 2 (key size)"),
             ("IV size not whole bytes", b"\n".join(cbc[:2] + [b"100", cbc[3], b""]), "line 3 (IV size)"),
-            ("unknown transformation", b"\n".join([b"NOPE/CBC/NoPadding"] + cbc[1:] + [b""]),
-             "no cipher for its transformation"),
-            ("IV size the cipher rejects", b"\n".join(cbc[:2] + [b"64", cbc[3], b""]), "rejects its key size or IV size"),
+            ("unknown transformation", b"\n".join([b"NOPE/CBC/NoPadding"] + cbc[1:] + [b""]), "not an accepted cipher"),
+            ("IV shorter than the block", b"\n".join(cbc[:2] + [b"64", cbc[3], b""]), "CBC needs an IV of 128 bits"),
             ("IV needed but size 0", b"\n".join(cbc[:2] + [b"0", cbc[3], b""]), "needs an IV"),
         ]
         for name, content, fragment in cases:

@@ -17,8 +17,8 @@ TEST(KeyFile, Table) {
   };
   const Case cases[] = {
       {"CR LF endings", "AES/CBC/PKCS5Padding\r\n128\r\n128\r\nsecret\r\n", nullptr},
-      {"LF endings", "a\nb\nc\nd\n", nullptr},
-      {"empty fields", "\n\n\n\n", nullptr},
+      {"LF endings", "AES/GCM/NoPadding\n128\n96\nsecret\n", nullptr},
+      {"empty fields", "\n\n\n\n", "line 1 (transformation) is empty"},
       {"three lines", "a\nb\nc\n", "has 3 lines, expected 4"},
       {"five lines", "a\nb\nc\nd\ne\n", "has 5 lines, expected 4"},
       {"empty file", "", "has 0 lines, expected 4"},
@@ -35,10 +35,10 @@ TEST(KeyFile, Table) {
     EXPECT_EQ(key.error().text, std::string("key file k.key: ") + c.fault) << c.name;
     EXPECT_EQ(key.error().text.find("secret"), std::string::npos) << c.name;
   }
-  const KeyFields fields = parseKeyFile("k", "a\r\n\r\nc\nd\n").value();
-  EXPECT_EQ(fields.algorithm, "a");
-  EXPECT_EQ(fields.keysize, "");
-  EXPECT_EQ(fields.ivsize, "c");
+  const KeyFields fields = parseKeyFile("k", "AES/CTR/NoPadding\r\n256\n128\r\nd\n").value();
+  EXPECT_EQ(fields.algorithm, "AES/CTR/NoPadding");
+  EXPECT_EQ(fields.keysize, "256");
+  EXPECT_EQ(fields.ivsize, "128");
   EXPECT_EQ(fields.password, "d");
 }
 

@@ -1,5 +1,7 @@
 #include "key_file.hpp"
 
+#include "key_rule.hpp"
+
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -25,6 +27,8 @@ Result<KeyFields> parseKeyFile(const std::string& name, const std::string& conte
     start = end + 1;
   }
   if (lines.size() != 4) return refuse("has " + std::to_string(lines.size()) + " lines, expected 4");
+  const KeyFault fault = checkKeyFields(lines[0], lines[1], lines[2], lines[3]);
+  if (fault != KeyFault::none) return refuse(keyFaultText(fault));
   return KeyFields{lines[0], lines[1], lines[2], lines[3]};
 }
 

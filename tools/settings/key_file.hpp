@@ -1,6 +1,7 @@
 // The key file: four lines (algorithm, keysize, ivsize, password), each ended
-// by LF or CR LF. Failure messages name the file and the fault, never its
-// content.
+// by LF or CR LF, whose fields keep the key rule (key_rule.hpp). Failure
+// messages name the file and the fault, never its content; the packer
+// (java/packer/src/vrelrt/packer/KeyFile.java) words them the same.
 #pragma once
 
 #include <string>

@@ -15,7 +15,8 @@ public final class ArchiveHeader {
     public static final int SALT_BYTES = 16;
     private static final byte[] MAGIC = {'V', 'R', 'E', 'L'};
     private static final byte VERSION = 1;
-    private static final int SIZE = MAGIC.length + 1 + 4 + SALT_BYTES + KeyMaterial.VERIFIER_BYTES;
+    /** Exactly what every header holds. */
+    static final int SIZE = MAGIC.length + 1 + 4 + SALT_BYTES + KeyMaterial.VERIFIER_BYTES;
 
     public final int iterations;
     private final byte[] salt;

@@ -64,7 +64,8 @@ public final class ArchiveIndex {
         String mainClass = readString(in);
         String classPath = readString(in);
         int count = in.readInt();
-        if (count < 0 || count > in.available()) {
+        // Each name takes at least its 4-byte length.
+        if (count < 0 || count > in.available() / 4) {
             throw new IOException("index entry count is impossible");
         }
         List<String> names = new ArrayList<String>(count);

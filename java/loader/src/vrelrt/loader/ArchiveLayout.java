@@ -5,8 +5,25 @@ public final class ArchiveLayout {
     public static final String LOADER_MAIN_CLASS = "vrelrt.loader.Boot";
     public static final String HEADER = "VREL-INF/header";
     public static final int INDEX_BLOB = 0;
+    /**
+     * The largest plaintext of one application entry. The loader holds an
+     * entry whole, sealed and open, in a runtime started with -Xmx800m; the
+     * packer refuses a jar with a larger entry.
+     */
+    public static final int MAX_ENTRY_BYTES = 256 << 20;
+    /** The largest plaintext index: the names of about a million entries. */
+    public static final int MAX_INDEX_BYTES = 64 << 20;
 
     private ArchiveLayout() {
+    }
+
+    /**
+     * The most a sealed blob of that much plaintext can take: deflate's
+     * stored blocks add 5 bytes per 16 KiB, the cipher at most a block of
+     * padding or a GCM tag, and the MAC its 32 bytes.
+     */
+    public static int maxSealedBytes(int maxPlainBytes) {
+        return maxPlainBytes + maxPlainBytes / 1024 + 1024;
     }
 
     /** Blob 0 is the index; blob n holds the index's n-th entry. */

@@ -1,12 +1,12 @@
 package vrelrt.loader;
 
-import java.io.ByteArrayOutputStream;
 import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.security.GeneralSecurityException;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
+import java.util.Arrays;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipFile;
 import javax.crypto.NoSuchPaddingException;
@@ -19,10 +19,13 @@ import javax.crypto.NoSuchPaddingException;
 final class ArchiveReader {
     final ArchiveIndex index;
     private final ZipFile zip;
+    /** What any size the zip declares is checked against: no entry holds more bytes than the file. */
+    private final long fileBytes;
     private final BlobCipher cipher;
 
-    private ArchiveReader(ZipFile zip, BlobCipher cipher) throws LoaderFailure {
+    private ArchiveReader(ZipFile zip, long fileBytes, BlobCipher cipher) throws LoaderFailure {
         this.zip = zip;
+        this.fileBytes = fileBytes;
         this.cipher = cipher;
         try {
             this.index = ArchiveIndex.parse(openBlob(ArchiveLayout.INDEX_BLOB));
@@ -45,9 +48,10 @@ final class ArchiveReader {
         } catch (IOException e) {
             throw damaged("cannot be opened as a zip");
         }
+        long fileBytes = file.length();
         ArchiveHeader header;
         try {
-            header = ArchiveHeader.parse(readEntry(zip, ArchiveLayout.HEADER));
+            header = ArchiveHeader.parse(readEntry(zip, fileBytes, ArchiveLayout.HEADER, ArchiveHeader.SIZE));
         } catch (IOException e) {
             throw damaged(e.getMessage());
         }
@@ -73,7 +77,7 @@ final class ArchiveReader {
             if (!MessageDigest.isEqual(keys.verifier(settings), header.verifier())) {
                 throw new LoaderFailure(ExitCode.WRONG_PASSWORD, "wrong password (or cipher settings) for this archive");
             }
-            return new ArchiveReader(zip, cipher);
+            return new ArchiveReader(zip, fileBytes, cipher);
         } catch (GeneralSecurityException e) {
             throw rejected(e);
         }
@@ -82,30 +86,68 @@ final class ArchiveReader {
     /** The decrypted bytes of a blob; fails if it is missing or was altered. */
     byte[] openBlob(int blob) throws LoaderFailure {
         String name = ArchiveLayout.blobEntry(blob);
+        int maxPlain = blob == ArchiveLayout.INDEX_BLOB ? ArchiveLayout.MAX_INDEX_BYTES : ArchiveLayout.MAX_ENTRY_BYTES;
         try {
-            return cipher.open(blob, readEntry(zip, name));
+            byte[] sealed = readEntry(zip, fileBytes, name, ArchiveLayout.maxSealedBytes(maxPlain));
+            return cipher.open(blob, sealed, maxPlain);
         } catch (BlobCipher.IntegrityException e) {
             throw damaged(name + " " + e.getMessage());
         } catch (GeneralSecurityException e) {
             throw rejected(e);
         } catch (IOException e) {
-            throw damaged(name + " cannot be read (" + e.getMessage() + ")");
+            throw damaged(e.getMessage());
         }
     }
 
-    private static byte[] readEntry(ZipFile zip, String name) throws IOException {
+    /**
+     * An entry's bytes, trusting no size the zip declares: the declared sizes
+     * are checked against the file's and the entry kind's ceiling before
+     * anything is read, the first buffer is no larger than the file, and
+     * reading stops one byte past the most the entry may hold, however far it
+     * would inflate.
+     */
+    private static byte[] readEntry(ZipFile zip, long fileBytes, String name, int ceiling) throws IOException {
         ZipEntry entry = zip.getEntry(name);
         if (entry == null) {
             throw new IOException(name + " is missing");
         }
-        try (InputStream in = zip.getInputStream(entry)) {
-            ByteArrayOutputStream out = new ByteArrayOutputStream(Math.max(32, (int) entry.getSize()));
-            byte[] chunk = new byte[8192];
-            for (int n; (n = in.read(chunk)) != -1; ) {
-                out.write(chunk, 0, n);
-            }
-            return out.toByteArray();
+        long declared = entry.getSize();
+        if (entry.getCompressedSize() > fileBytes || (entry.getMethod() == ZipEntry.STORED && declared > fileBytes)) {
+            throw new IOException(name + " declares more bytes than the archive holds");
         }
+        if (declared > ceiling) {
+            throw new IOException(name + " declares more bytes than an entry of its kind may hold");
+        }
+        int limit = declared < 0 ? ceiling : (int) declared;
+        int length = 0;
+        boolean more;
+        byte[] data = new byte[(int) Math.min(limit, fileBytes)];
+        try (InputStream in = zip.getInputStream(entry)) {
+            while (true) {
+                if (length == data.length) {
+                    if (length == limit) {
+                        break;
+                    }
+                    data = Arrays.copyOf(data, (int) Math.min(limit, 2L * length + 8192));
+                }
+                int n = in.read(data, length, data.length - length);
+                if (n < 0) {
+                    break;
+                }
+                length += n;
+            }
+            more = length == limit && in.read() != -1;
+        } catch (IOException e) {
+            throw new IOException(name + " cannot be read (" + e.getMessage() + ")");
+        }
+        if (more) {
+            throw new IOException(name + (declared >= 0 ? " holds more bytes than it declares"
+                    : " holds more bytes than an entry of its kind may hold"));
+        }
+        if (declared >= 0 && length != declared) {
+            throw new IOException(name + " holds fewer bytes than it declares");
+        }
+        return length == data.length ? data : Arrays.copyOf(data, length);
     }
 
     /** The runtime has the transformation but not for this key or IV size. */

@@ -81,8 +81,12 @@ public final class BlobCipher {
         return sealed;
     }
 
-    /** Several class-loading threads may ask at once; they take turns with the one cipher and MAC. */
-    public synchronized byte[] open(int blob, byte[] sealed) throws GeneralSecurityException {
+    /**
+     * Refuses a blob that would inflate past maxPlain bytes. Several
+     * class-loading threads may ask at once; they take turns with the one
+     * cipher and MAC.
+     */
+    public synchronized byte[] open(int blob, byte[] sealed, int maxPlain) throws GeneralSecurityException {
         int length = sealed.length - TAG_BYTES;
         if (length < 0) {
             throw new IntegrityException("too short to hold its tag");
@@ -98,7 +102,7 @@ public final class BlobCipher {
         } catch (BadPaddingException | IllegalBlockSizeException e) {
             throw new IntegrityException("does not decrypt");
         }
-        return inflate(compressed);
+        return inflate(compressed, maxPlain);
     }
 
     private byte[] tag(int blob, byte[] data, int length) {
@@ -145,16 +149,19 @@ public final class BlobCipher {
         }
     }
 
-    private static byte[] inflate(byte[] compressed) throws IntegrityException {
+    private static byte[] inflate(byte[] compressed, int maxPlain) throws IntegrityException {
         Inflater inflater = new Inflater();
         try {
             inflater.setInput(compressed);
-            ByteArrayOutputStream out = new ByteArrayOutputStream(compressed.length * 3 + 64);
+            ByteArrayOutputStream out = new ByteArrayOutputStream((int) Math.min(compressed.length * 3L + 64, maxPlain));
             byte[] chunk = new byte[8192];
             while (!inflater.finished()) {
                 int n = inflater.inflate(chunk);
                 if (n == 0 && (inflater.needsInput() || inflater.needsDictionary())) {
                     throw new IntegrityException("is cut short");
+                }
+                if (n > maxPlain - out.size()) {
+                    throw new IntegrityException("inflates past the largest entry an archive holds");
                 }
                 out.write(chunk, 0, n);
             }

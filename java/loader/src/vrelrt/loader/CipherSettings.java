@@ -2,8 +2,8 @@ package vrelrt.loader;
 
 import java.nio.ByteBuffer;
 import java.nio.CharBuffer;
-import java.nio.charset.CharacterCodingException;
 import java.nio.charset.CharsetDecoder;
+import java.nio.charset.CoderResult;
 import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
@@ -13,12 +13,10 @@ import java.util.List;
  * The four key fields, in their order: cipher transformation, key size in
  * bits, IV size in bits, password. The packer reads them from a key file and
  * the loader from its standard input; both go through here so they agree on
- * what a valid field is.
+ * what a valid field is ({@link KeyRule} for the first three). The password
+ * never becomes a String: it is held as characters, which the owner clears.
  */
 public final class CipherSettings {
-    /** Far above any real cipher, low enough that derivation stays trivial. */
-    private static final int MAX_BITS = 4096;
-
     public final String transformation;
     public final int keyBits;
     public final int ivBits;
@@ -45,13 +43,11 @@ public final class CipherSettings {
         if (lines.size() != 4) {
             throw new InvalidField("has " + lines.size() + " lines, expected 4");
         }
-        String transformation = new String(decode(lines.get(0), 1));
-        int keyBits = bits(lines.get(1), 2, "key size");
-        int ivBits = bits(lines.get(2), 3, "IV size");
-        if (keyBits == 0) {
-            throw new InvalidField("line 2 (key size) is 0");
+        KeyRule cipher = KeyRule.check(lines.get(0), lines.get(1), lines.get(2));
+        if (lines.get(3).length == 0) {
+            throw new InvalidField("line 4 (password) is empty");
         }
-        return new CipherSettings(transformation, keyBits, ivBits, decode(lines.get(3), 4));
+        return new CipherSettings(cipher.transformation, cipher.keyBits, cipher.ivBits, decode(lines.get(3), 4));
     }
 
     /** The caller clears it with {@link #forgetPassword()} once the key is derived. */
@@ -71,37 +67,25 @@ public final class CipherSettings {
         return ivBits / 8;
     }
 
-    private static int bits(byte[] field, int line, String what) throws InvalidField {
-        String problem = "line " + line + " (" + what + ") must be a whole number of bytes in bits, at most " + MAX_BITS;
-        if (field.length == 0 || field.length > 4) {
-            throw new InvalidField(problem);
-        }
-        int value = 0;
-        for (byte b : field) {
-            if (b < '0' || b > '9') {
-                throw new InvalidField(problem);
-            }
-            value = value * 10 + (b - '0');
-        }
-        if (value % 8 != 0 || value > MAX_BITS) {
-            throw new InvalidField(problem);
-        }
-        return value;
-    }
-
-    /** Strict UTF-8, so the password bytes PBKDF2 sees are exactly the bytes given. */
+    /**
+     * Strict UTF-8, so the password bytes PBKDF2 sees are exactly the bytes
+     * given. Decodes into one array of the largest size it can need, so no
+     * outgrown buffer is left behind uncleared.
+     */
     private static char[] decode(byte[] field, int line) throws InvalidField {
         CharsetDecoder decoder = StandardCharsets.UTF_8.newDecoder()
                 .onMalformedInput(CodingErrorAction.REPORT)
                 .onUnmappableCharacter(CodingErrorAction.REPORT);
+        char[] work = new char[field.length];
         try {
-            CharBuffer chars = decoder.decode(ByteBuffer.wrap(field));
-            char[] result = new char[chars.remaining()];
-            chars.get(result);
-            Arrays.fill(chars.array(), '\0');
-            return result;
-        } catch (CharacterCodingException e) {
-            throw new InvalidField("line " + line + " is not valid UTF-8");
+            CharBuffer chars = CharBuffer.wrap(work);
+            CoderResult result = decoder.decode(ByteBuffer.wrap(field), chars, true);
+            if (!result.isUnderflow() || !decoder.flush(chars).isUnderflow()) {
+                throw new InvalidField("line " + line + " is not valid UTF-8");
+            }
+            return Arrays.copyOf(work, chars.position());
+        } finally {
+            Arrays.fill(work, '\0');
         }
     }
 }

@@ -6,7 +6,7 @@ package vrelrt.loader;
  * loader refusing from the application failing.
  */
 final class ExitCode {
-    /** Standard input was not exactly four lines ended by CR LF, then end of input. */
+    /** Standard input was not exactly four lines ended by CR LF, then end of input, or a field breaks the key rule. */
     static final int MALFORMED_KEY_BLOCK = 3;
     /** The runtime has no such cipher transformation, or it rejects the key or IV size. */
     static final int CIPHER_UNAVAILABLE = 4;

@@ -18,19 +18,24 @@ final class KeyBlock {
     private KeyBlock() {
     }
 
+    /** Every copy of the input it makes is cleared before it returns; the password lives on only in the result. */
     static CipherSettings read(InputStream in) throws LoaderFailure {
         byte[] data = readToEnd(in);
+        List<byte[]> lines = new ArrayList<byte[]>(4);
         try {
-            return CipherSettings.fromLines(splitLines(data));
+            splitLines(data, lines);
+            return CipherSettings.fromLines(lines);
         } catch (CipherSettings.InvalidField e) {
             throw malformed(e.getMessage());
         } finally {
             Arrays.fill(data, (byte) 0);
+            for (byte[] line : lines) {
+                Arrays.fill(line, (byte) 0);
+            }
         }
     }
 
-    private static List<byte[]> splitLines(byte[] data) throws LoaderFailure {
-        List<byte[]> lines = new ArrayList<byte[]>(4);
+    private static void splitLines(byte[] data, List<byte[]> lines) throws LoaderFailure {
         int start = 0;
         while (lines.size() < 4 && start < data.length) {
             int end = start;
@@ -49,7 +54,6 @@ final class KeyBlock {
         if (start < data.length) {
             throw malformed("unexpected input after line 4");
         }
-        return lines;
     }
 
     /** Reads into one fixed buffer, so no copy of the password is left behind to clear. */

@@ -40,15 +40,24 @@ public final class KeyMaterial {
         this.master = master;
     }
 
-    /** The password's UTF-8 bytes, as SecretKeyFactory's PBKDF2 takes them, are cleared once used. */
+    /**
+     * The password's UTF-8 bytes, as SecretKeyFactory's PBKDF2 takes them, go
+     * into one buffer sized for the worst case, so no outgrown copy is left
+     * behind, and are cleared once used.
+     */
     public static KeyMaterial derive(char[] password, byte[] salt, int iterations) throws GeneralSecurityException {
-        ByteBuffer encoded = StandardCharsets.UTF_8.encode(CharBuffer.wrap(password));
-        byte[] bytes = Arrays.copyOf(encoded.array(), encoded.limit());
-        Arrays.fill(encoded.array(), (byte) 0);
+        byte[] work = new byte[password.length * 3];
+        byte[] bytes = null;
         try {
+            ByteBuffer out = ByteBuffer.wrap(work);
+            StandardCharsets.UTF_8.newEncoder().encode(CharBuffer.wrap(password), out, true);
+            bytes = Arrays.copyOf(work, out.position());
             return new KeyMaterial(Pbkdf2.hmacSha256(bytes, salt, iterations));
         } finally {
-            Arrays.fill(bytes, (byte) 0);
+            Arrays.fill(work, (byte) 0);
+            if (bytes != null) {
+                Arrays.fill(bytes, (byte) 0);
+            }
         }
     }
 

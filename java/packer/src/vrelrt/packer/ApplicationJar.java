@@ -9,6 +9,7 @@ import java.util.jar.Attributes;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
 import java.util.zip.ZipEntry;
+import vrelrt.loader.ArchiveLayout;
 
 /**
  * The application jar as the packer needs it: the manifest attributes the
@@ -38,7 +39,12 @@ final class ApplicationJar {
             Map<String, byte[]> entries = new TreeMap<String, byte[]>();
             for (ZipEntry entry : Collections.list(jar.entries())) {
                 if (!entry.isDirectory()) {
-                    entries.put(entry.getName(), Streams.readAll(jar.getInputStream(entry)));
+                    byte[] data = Streams.readAll(jar.getInputStream(entry));
+                    if (data.length > ArchiveLayout.MAX_ENTRY_BYTES) {
+                        throw new PackFailure("application jar " + path + ": entry " + entry.getName() + " is larger than the "
+                                + (ArchiveLayout.MAX_ENTRY_BYTES >> 20) + " MiB an archive entry may hold");
+                    }
+                    entries.put(entry.getName(), data);
                 }
             }
             return new ApplicationJar(mainClass.trim(), classPath == null ? "" : classPath, entries);

@@ -12,7 +12,9 @@ import vrelrt.loader.CipherSettings;
  * The key file shared with the native build: exactly four lines (algorithm,
  * key size, IV size, password), each ended by LF or CR LF. It is not
  * repaired when malformed, because the native build reads the same file and
- * the two must not disagree on what it says.
+ * the two must not disagree on what it says: the lines are split here as
+ * tools/settings/key_file.cpp splits them, and the fields are judged by the
+ * rule the loader applies.
  */
 final class KeyFile {
     private KeyFile() {
@@ -25,27 +27,30 @@ final class KeyFile {
         } catch (IOException e) {
             throw new PackFailure("key file " + file + ": cannot be read");
         }
+        List<byte[]> lines = new ArrayList<byte[]>();
         try {
-            return CipherSettings.fromLines(splitLines(file, data));
+            splitLines(file, data, lines);
+            return CipherSettings.fromLines(lines);
         } catch (CipherSettings.InvalidField e) {
             throw refused(file, e.getMessage());
         } finally {
             Arrays.fill(data, (byte) 0);
+            for (byte[] line : lines) {
+                Arrays.fill(line, (byte) 0);
+            }
         }
     }
 
-    private static List<byte[]> splitLines(Path file, byte[] data) throws PackFailure {
-        List<byte[]> lines = new ArrayList<byte[]>();
+    private static void splitLines(Path file, byte[] data, List<byte[]> lines) throws PackFailure {
         int start = 0;
         while (start < data.length) {
             int lineFeed = indexOf(data, (byte) '\n', start, data.length);
             if (lineFeed < 0) {
-                int count = lines.size() + 1;
-                throw refused(file, count == 4 ? "line 4 is not ended by a line feed" : "has " + count + " lines, expected 4");
+                throw refused(file, "line " + (lines.size() + 1) + " is not ended by a line feed");
             }
             int end = lineFeed > start && data[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
             if (indexOf(data, (byte) '\r', start, end) >= 0) {
-                throw refused(file, "line " + (lines.size() + 1) + " holds a carriage return that does not end it");
+                throw refused(file, "line " + (lines.size() + 1) + " holds a carriage return");
             }
             lines.add(Arrays.copyOfRange(data, start, end));
             start = lineFeed + 1;
@@ -53,7 +58,6 @@ final class KeyFile {
         if (lines.size() != 4) {
             throw refused(file, "has " + lines.size() + " lines, expected 4");
         }
-        return lines;
     }
 
     private static int indexOf(byte[] data, byte wanted, int from, int to) {

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Hands the loader archives built to hurt it: entries that inflate to a
+gibibyte, sizes that lie, entries cut short or swapped. Each must end in the
+loader's one line and exit code 6, in a runtime held to a small heap.
+
+    python3 tests/java/test_hostile_archive.py --jars OUT_DIR [--java JAVA]
+"""
+
+import argparse
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+import zlib
+from pathlib import Path
+
+import test_packer as common
+
+INDEX = "VREL-INF/index"
+# Far below what any of the declared sizes would need.
+SMALL_HEAP = ["-Xmx64m"]
+RUN_SECONDS = 60
+FIXTURE = {}
+
+
+def zeros_deflated(gib):
+    """A raw deflate stream of GIB gibibytes of zeros, and their CRC-32. One
+    fully flushed segment decodes on its own, so repeating it is the stream."""
+    mib = bytes(1 << 20)
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    segment = compressor.compress(mib) + compressor.flush(zlib.Z_FULL_FLUSH)
+    end = compressor.flush(zlib.Z_FINISH)
+    crc, chunk = 0, bytes(64 << 20)
+    for _ in range(16 * gib):
+        crc = zlib.crc32(chunk, crc)
+    return segment * (1024 * gib) + end, crc, gib << 30
+
+
+class Entry:
+    """One zip entry as written: the bytes in the file and the sizes claimed for them."""
+
+    def __init__(self, name, data, method=zipfile.ZIP_STORED, crc=None, size=None, csize=None):
+        self.name, self.data, self.method = name, data, method
+        self.crc = zlib.crc32(data) if crc is None else crc
+        self.size = len(data) if size is None else size
+        self.csize = len(data) if csize is None else csize
+
+
+def write_zip(path, entries):
+    """Writes the entries as they are, sizes and all, which zipfile would not."""
+    out, central = bytearray(), bytearray()
+    for entry in entries:
+        name = entry.name.encode()
+        offset = len(out)
+        fields = (entry.method, 0, 0x21, entry.crc, entry.csize & 0xffffffff, entry.size & 0xffffffff, len(name))
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, *fields, 0) + name + entry.data
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, *fields, 0, 0, 0, 0, 0, offset) + name
+    out += central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), len(out), 0)
+    Path(path).write_bytes(out)
+
+
+def setUpModule():
+    FIXTURE["tmp"] = tempfile.TemporaryDirectory(prefix="vrel-hostile-")
+    tmp = Path(FIXTURE["tmp"].name)
+    key_file = tmp / "hostile.key"
+    fields = [b"AES/GCM/NoPadding", b"128", b"96", b"Hostile-pass-7"]
+    common.write_key_file(key_file, fields)
+    archive = tmp / "good.vrel"
+    app = common.CONFIG["jars"] / "sample-app.jar"
+    result = common.pack(app, key_file, archive)
+    if result.returncode != 0:
+        raise RuntimeError("packing the sample failed: " + result.stderr.decode(errors="replace"))
+    with zipfile.ZipFile(archive) as packed:
+        entries = {info.filename: packed.read(info) for info in packed.infolist()}
+    with zipfile.ZipFile(app) as jar:
+        names = sorted(n for n in jar.namelist() if not n.endswith("/"))
+    good = common.run_jar(archive, common.key_block(fields))
+    if good.returncode != 0:
+        raise RuntimeError("the packed sample does not run: " + good.stderr.decode(errors="replace"))
+    FIXTURE.update(fields=fields, entries=entries, good_stdout=good.stdout,
+                   main_blob="VREL-INF/data/%d" % (names.index("sampleapp/SampleApp.class") + 1),
+                   bomb=zeros_deflated(1))
+
+
+def tearDownModule():
+    FIXTURE["tmp"].cleanup()
+
+
+def bomb(name, size=None):
+    data, crc, real_size = FIXTURE["bomb"]
+    return Entry(name, data, zipfile.ZIP_DEFLATED, crc, real_size if size is None else size)
+
+
+def lying(name, size, csize=None):
+    data = FIXTURE["entries"][name]
+    return Entry(name, data, size=size, csize=len(data) if csize is None else csize)
+
+
+class RefusesHostileArchives(common.ToolTestCase):
+    def test_each_ends_in_one_line_and_exit_code_6(self):
+        entries = FIXTURE["entries"]
+        data = FIXTURE["main_blob"]
+        header_bytes, index_bytes = len(entries[common.HEADER]), len(entries[INDEX])
+        too_much = "declares more bytes than an entry of its kind may hold"
+        beyond_file = "declares more bytes than the archive holds"
+        cases = [
+            ("header inflating to 1 GiB", {common.HEADER: bomb(common.HEADER)}, too_much),
+            ("header inflating to 1 GiB, declaring its own size", {common.HEADER: bomb(common.HEADER, header_bytes)},
+             "holds more bytes than it declares"),
+            ("index inflating to 1 GiB", {INDEX: bomb(INDEX)}, too_much),
+            ("index inflating to 1 GiB, declaring its own size", {INDEX: bomb(INDEX, index_bytes)},
+             "holds more bytes than it declares"),
+            ("data inflating to 1 GiB", {data: bomb(data)}, too_much),
+            ("data inflating to 1 GiB, declaring 1 KiB", {data: bomb(data, 1024)}, "holds more bytes than it declares"),
+            ("data inflating to 1 GiB, declaring 4 GiB", {data: bomb(data, 0xffffffff)}, too_much),
+            ("data declaring 0x7ffffff0 bytes", {data: lying(data, 0x7FFFFFF0)}, beyond_file),
+            ("data declaring 0x30000000 bytes", {data: lying(data, 0x30000000)}, beyond_file),
+            ("data declaring 0x30000000 bytes stored and read", {data: lying(data, 0x30000000, 0x30000000)}, beyond_file),
+            ("index declaring 0x7ffffff0 bytes", {INDEX: lying(INDEX, 0x7FFFFFF0)}, beyond_file),
+            ("header declaring 0x7ffffff0 bytes", {common.HEADER: lying(common.HEADER, 0x7FFFFFF0)}, beyond_file),
+            ("data declaring fewer bytes than it holds", {data: lying(data, 16)}, "holds more bytes than it declares"),
+            ("data running into the entries after it",
+             {data: lying(data, len(entries[data]) + 200, len(entries[data]) + 200)}, None),
+            ("header cut short", {common.HEADER: Entry(common.HEADER, entries[common.HEADER][:20])},
+             "archive header has the wrong size"),
+            ("index emptied", {INDEX: Entry(INDEX, b"")}, "too short to hold its tag"),
+            ("data cut to its first half", {data: Entry(data, entries[data][:len(entries[data]) // 2])},
+             "failed its integrity check"),
+            ("index and data swapped", {INDEX: Entry(INDEX, entries[data]), data: Entry(data, entries[INDEX])},
+             "failed its integrity check"),
+            ("header and index swapped",
+             {common.HEADER: Entry(common.HEADER, entries[INDEX]), INDEX: Entry(INDEX, entries[common.HEADER])},
+             too_much),
+        ]
+        tmp = Path(FIXTURE["tmp"].name)
+        for name, replaced, fragment in cases:
+            with self.subTest(name):
+                archive = tmp / "hostile.vrel"
+                write_zip(archive, [replaced.get(n) or Entry(n, d) for n, d in entries.items()])
+                result = subprocess.run(
+                    [common.CONFIG["java"], *common.LAUNCHER_JVM_OPTIONS, *SMALL_HEAP, "-jar", str(archive)],
+                    input=common.key_block(FIXTURE["fields"]), capture_output=True, env=common.clean_env(),
+                    timeout=RUN_SECONDS)
+                self.assert_one_line_refusal(result, common.ARCHIVE_DAMAGED, fragment or "", [FIXTURE["fields"][3]])
+                self.assertTrue(result.stderr.startswith(b"archive damaged: "), result.stderr)
+                self.assertNotIn(b"Error", result.stderr)
+                self.assertTrue(FIXTURE["good_stdout"].startswith(result.stdout), result.stdout)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--jars", required=True, type=Path, help="directory with packer.jar and sample-app.jar")
+    parser.add_argument("--java", default="java", help="java executable to run")
+    options, rest = parser.parse_known_args()
+    common.CONFIG.update(jars=options.jars.resolve(), java=options.java, block_tool=None)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
