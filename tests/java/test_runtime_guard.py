@@ -155,6 +155,9 @@ class RefusesAnAgent(GuardTestCase):
 class RefusesOtherWatchers(GuardTestCase):
     def test_debugger_attach_and_hidden_options(self):
         jdwp = "-agentlib:jdwp=transport=dt_socket,server=y,suspend=n,address=127.0.0.1:0"
+        # Remote management on a loopback port of the system's choosing, open to anyone on it.
+        jmx = ("-Dcom.sun.management.jmxremote.port=0 -Dcom.sun.management.jmxremote.host=127.0.0.1 "
+               "-Dcom.sun.management.jmxremote.authenticate=false -Dcom.sun.management.jmxremote.ssl=false")
         options_file = Path(FIXTURE["tmp"].name) / "vm.options"
         options_file.write_text("-Dharmless=1\n")
         without_guard = [o for o in LAUNCHER_JVM_OPTIONS if "DisableAttachMechanism" not in o]
@@ -168,6 +171,14 @@ class RefusesOtherWatchers(GuardTestCase):
              LAUNCHER_JVM_OPTIONS, "_JAVA_OPTIONS loads a native agent"),
             ("options file from a variable", {"JDK_JAVA_OPTIONS": f"-XX:VMOptionsFile={options_file}"},
              LAUNCHER_JVM_OPTIONS, "JDK_JAVA_OPTIONS takes options from a file"),
+            ("patched java.base from a variable", {"JDK_JAVA_OPTIONS": "--patch-module java.base={dump}"},
+             LAUNCHER_JVM_OPTIONS, "JDK_JAVA_OPTIONS puts classes of its own"),
+            ("boot class path from a variable", {"JAVA_TOOL_OPTIONS": "-Xbootclasspath/a:{dump}"},
+             LAUNCHER_JVM_OPTIONS, "JAVA_TOOL_OPTIONS puts classes of its own"),
+            ("remote management from a variable", {"JAVA_TOOL_OPTIONS": jmx},
+             LAUNCHER_JVM_OPTIONS, "JAVA_TOOL_OPTIONS opens remote management"),
+            ("patched java.base on the command line", {}, LAUNCHER_JVM_OPTIONS + ["--patch-module", "java.base={dump}"],
+             "the runtime puts classes of its own"),
             ("debugger on the command line", {}, LAUNCHER_JVM_OPTIONS + [jdwp], "the runtime starts a debugger transport"),
             ("attach switched back off on the command line", {}, LAUNCHER_JVM_OPTIONS + ["-XX:-DisableAttachMechanism"],
              "attach mechanism is on"),
@@ -177,6 +188,7 @@ class RefusesOtherWatchers(GuardTestCase):
             with self.subTest(name):
                 dump = self.dump_dir()
                 env = {k: v.format(agent=FIXTURE["agent"], dump=dump) for k, v in env.items()}
+                jvm = [o.format(agent=FIXTURE["agent"], dump=dump) for o in jvm]
                 result = run(FIXTURE["archive"], FIXTURE["block"], jvm, env)
                 self.assert_refused(result, fragment, list(env.values()))
                 self.assertFalse({p.name[:-len(".class")] for p in dump.iterdir()} & FIXTURE["app_classes"])

@@ -5,7 +5,8 @@ import java.util.List;
 
 /**
  * Refuses a runtime set up to watch the application: one that loads a Java or
- * native agent, listens for a debugger, or leaves the attach mechanism on (the
+ * native agent, puts classes of its own before the runtime's or the loader's,
+ * opens remote management, listens for a debugger, or leaves the attach mechanism on (the
  * launcher starts the runtime with -XX:+DisableAttachMechanism). The variables
  * a runtime takes options from reach it from whoever starts the launcher, so
  * they are read first, before the key block. The runtime's own account of its
@@ -129,6 +130,14 @@ final class RuntimeGuard {
         }
         if (option.startsWith("-agentlib:") || option.startsWith("-agentpath:") || option.startsWith("-Xrun")) {
             return "loads a native agent";
+        }
+        // Classes of its own in place of the runtime's cipher or of this
+        // loader see every decrypted byte, as an agent would.
+        if (option.startsWith("--patch-module") || option.startsWith("-Xbootclasspath")) {
+            return "puts classes of its own before the runtime's or the loader's";
+        }
+        if (option.startsWith("-Dcom.sun.management.jmxremote")) {
+            return "opens remote management, which can dump the heap";
         }
         return null;
     }
