@@ -196,9 +196,8 @@ void sendRequest(SOCKET socket, std::string token, int argc, wchar_t** argv) {
     value.resize(size == 0 ? 0 : GetEnvironmentVariableW(name, value.data(), size));
     if (ok) ok = sendFrame(socket, 'V', narrow(name) + "=" + narrow(value.c_str()));
   }
-  if (!ok || !sendFrame(socket, 'G', nullptr, 0)) {
-    quit(kCannotStart, "the relay server closed the connection during the request");
-  }
+  // A server that stops reading has refused the request: its reason follows.
+  if (ok) sendFrame(socket, 'G', nullptr, 0);
 }
 
 // Standard input goes over as it arrives; its end (or a read that fails, as
@@ -264,5 +263,6 @@ int wmain(int argc, wchar_t** argv) {
         break;
     }
   }
+  if (!started) quit(kCannotStart, "the relay server ended the connection before the run started");
   quit(kConnectionLost, "the connection to the relay server ended before the runtime's exit code");
 }

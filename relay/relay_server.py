@@ -153,7 +153,7 @@ def serve(conn, java, log):
         cwd, args, variables = read_request(conn)
     except Refused as refusal:
         log("request refused: %s" % refusal)
-        sender.send(b"F", str(refusal).encode("utf-8"))
+        refuse(conn, str(refusal))
         return None
     env = {k: v for k, v in os.environ.items() if k not in RUNTIME_VARIABLES}
     env.update(variables)
@@ -162,7 +162,7 @@ def serve(conn, java, log):
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
     except OSError as error:
         log("cannot start %s: %s" % (java, error))
-        sender.send(b"F", ("cannot start the host's java: %s" % error.strerror).encode("utf-8"))
+        refuse(conn, "cannot start the host's java: %s" % error.strerror)
         return None
     log("run pid %d: %d argument(s) in %s, variables %s" % (process.pid, len(args), cwd, sorted(variables)))
     conn.settimeout(None)
@@ -201,6 +201,21 @@ def check_token(conn, token):
     except Refused:
         return False
     return kind == b"T" and hmac.compare_digest(shown, token.encode("ascii"))
+
+
+def refuse(conn, text):
+    """Tells the client why nothing runs. The rest of its request is read and
+    dropped first: closing with it unread would reset the connection, and the
+    client could lose the reason."""
+    Sender(conn).send(b"F", text.encode("utf-8"))
+    try:
+        conn.shutdown(socket.SHUT_WR)
+        conn.settimeout(2)
+        for _ in range(64):
+            if not conn.recv(CHUNK):
+                break
+    except OSError:
+        pass
 
 
 def write_connection_file(path, port, token):
@@ -257,7 +272,7 @@ def main():
                 if not accepted:
                     refusals += 1
                     log("token refused")
-                    Sender(conn).send(b"F", b"token refused")
+                    refuse(conn, "token refused")
                     continue
                 try:
                     code = serve(conn, options.java, log)
