@@ -14,7 +14,7 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%
 
 echo "== building the launcher and the Windows test programs"
 LAUNCHER_BUILD_DIR=$tree "$root/build.sh"
-cmake --build "$tree/windows" --target fake_java hold_file platform_probe -j "$jobs" > "$tree/test-build.log" 2>&1 ||
+cmake --build "$tree/windows" --target fake_java hold_file platform_probe java_relay -j "$jobs" > "$tree/test-build.log" 2>&1 ||
   { tail -n 40 "$tree/test-build.log"; exit 1; }
 if grep -q digest_selftest "$tree/windows/Makefile" 2>/dev/null; then
   cmake --build "$tree/windows" --target digest_selftest -j "$jobs" >> "$tree/test-build.log" 2>&1 ||
