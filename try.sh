@@ -87,12 +87,20 @@ done
 name=$(basename "$exe")
 echo "== $name under Wine, its runtime relayed to $java"
 # Standard error goes to the terminal as it comes and, through tee, to a file
-# the report is read from; standard output passes by on descriptor 3.
+# the report is read from. Only the launcher's exit is waited for: Wine's
+# desktop process, started during the run, holds the pipe to tee a while.
 set +e
-{ (cd "$shipment" && wine "$name") 2>&1 1>&3 | tee "$work/stderr" >&2; } 3>&1
-status=${PIPESTATUS[0]}
+(cd "$shipment" && exec wine "$name") 2> >(tee "$work/stderr" >&2)
+status=$?
 set -e
-report=$(grep -a '^panic: ' "$work/stderr" | tail -n 1 || true)
+report=""
+if [[ $status -ne 0 ]]; then
+  for _ in $(seq 40); do
+    report=$(grep -a '^panic: ' "$work/stderr" | tail -n 1 || true)
+    [[ -z "$report" ]] || break
+    sleep 0.05
+  done
+fi
 if [[ $status -eq 0 ]]; then
   echo "== $name exited with status 0"
 else
