@@ -105,7 +105,9 @@ def read_request(conn):
             raise Refused("unexpected frame %r in the request" % kind)
     else:
         raise Refused("the request has too many fields")
-    if cwd is None or not os.path.isdir(cwd):
+    if cwd is None:
+        raise Refused("the request names no working directory")
+    if not os.path.isdir(cwd):
         raise Refused("the working directory %s is not a folder on the host" % cwd)
     return cwd, args, variables
 

@@ -74,7 +74,8 @@ class WholeRuns(Chain):
                 self.assertEqual(lines(err), app["stderr"])
                 self.assertIn("5 argument(s) in %s," % shipment.folder, server.log())
                 self.assertEqual(server.wait(), 0)
-        self.assertIn("user.dir: %s" % shipment.folder, printed)
+                if name == "own":
+                    self.assertIn("user.dir: %s" % shipment.folder, printed)
 
     def test_application_exit_code_is_the_launchers_report(self):
         for name, app in self.apps():

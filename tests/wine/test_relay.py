@@ -4,6 +4,7 @@ import os
 import pathlib
 import shutil
 import socket
+import struct
 import subprocess
 import unittest
 
@@ -155,7 +156,59 @@ class RelayFailures(RelayCase):
             self.assertIsNone(server.process.poll(), "a refused token must not end the run")
 
 
+def frame(kind, payload=b""):
+    return kind + struct.pack(">I", len(payload)) + payload
+
+
+def exchange(port, data):
+    """Sends DATA to the server as a client would; gives the frames it answers."""
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as conn:
+        conn.sendall(data)
+        received = b""
+        while True:
+            chunk = conn.recv(65536)
+            if not chunk:
+                break
+            received += chunk
+    frames = []
+    while len(received) >= 5:
+        length = struct.unpack(">I", received[1:5])[0]
+        frames.append((received[:1], received[5:5 + length]))
+        received = received[5 + length:]
+    return frames
+
+
 class Server(RelayCase):
+    def test_hostile_requests_run_nothing(self):
+        # (name, what follows a right token, the refusal's text)
+        cases = (
+            ("another variable", frame(b"D", str(self.work).encode()) + frame(b"V", b"LD_PRELOAD=/x.so") + frame(b"G"),
+             "LD_PRELOAD is not a runtime option variable"),
+            ("no such folder", frame(b"D", b"/nonexistent/relay") + frame(b"G"),
+             "the working directory /nonexistent/relay is not a folder on the host"),
+            ("no folder", frame(b"A", b"-version") + frame(b"G"), "the request names no working directory"),
+            ("oversized field", frame(b"D", str(self.work).encode()) + b"A" + struct.pack(">I", 1 << 30),
+             "a frame of 1073741824 bytes is over the limit"),
+            ("unknown frame", frame(b"D", str(self.work).encode()) + frame(b"Z") + frame(b"G"),
+             "unexpected frame b'Z' in the request"),
+        )
+        for name, request, refusal in cases:
+            with self.subTest(case=name):
+                with RelayServer(self.bin, log_folder=self._marked.name) as server:
+                    token = (self.bin / "relay.conn").read_text().split()[1].encode()
+                    answer = exchange(server.port(), frame(b"T", token) + request)
+                    self.assertEqual(answer, [(b"F", refusal.encode())])
+                    self.assertEqual(server.runtime_pids(), [])
+
+    def test_token_is_checked_first(self):
+        with RelayServer(self.bin, log_folder=self._marked.name) as server:
+            request = frame(b"D", str(self.work).encode()) + frame(b"A", b"-version") + frame(b"G")
+            for shown in (b"", b"0" * 64, b"x" * 4096):
+                answer = exchange(server.port(), frame(b"T", shown) + request)
+                self.assertEqual(answer, [(b"F", b"token refused")])
+            self.assertEqual(server.log().count("token refused"), 3)
+            self.assertEqual(server.runtime_pids(), [])
+
     def test_ends_alone_when_idle_and_never_shows_the_token(self):
         with RelayServer(self.bin, idle=1, log_folder=self._marked.name) as server:
             token = (self.bin / "relay.conn").read_text().split()[1]
