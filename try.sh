@@ -53,11 +53,12 @@ export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
 unset DISPLAY
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   echo "creating the Wine prefix $WINEPREFIX" >&2
-  wineboot --init > /dev/null 2>&1 && wineserver -w || fail "cannot create the Wine prefix $WINEPREFIX"
+  { wineboot --init > /dev/null 2>&1 && wineserver -w; } || fail "cannot create the Wine prefix $WINEPREFIX"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/try-shipment.XXXXXX")
 server=""
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
   if [[ -n "$server" ]] && kill -0 "$server" 2>/dev/null; then
     kill "$server" 2>/dev/null || true

@@ -8,7 +8,7 @@ import struct
 import subprocess
 import unittest
 
-from relay_env import (CANNOT_START, RELAY, RelayServer, app_jar, lines, marked_folder, read_line)
+from relay_env import (CANNOT_START, CONNECTION_LOST, RELAY, RelayServer, app_jar, lines, marked_folder, read_line)
 from wine_env import wine_environment
 
 RUNTIME_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
@@ -154,6 +154,21 @@ class RelayFailures(RelayCase):
             self.assertIn("token refused", server.log())
             self.assertEqual(server.runtime_pids(), [])
             self.assertIsNone(server.process.poll(), "a refused token must not end the run")
+
+    def test_server_gone_in_the_middle_of_a_run(self):
+        with RelayServer(self.bin, env={"RELAY_APP_MODE": "echo"}, log_folder=self._marked.name) as server:
+            with subprocess.Popen(["wine", str(self.relay)] + APP, cwd=self.work, env=wine_environment(),
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as relay:
+                try:
+                    self.assertEqual(read_line(relay.stdout, 60), b"relay app on standard output\n")
+                    server.process.kill()
+                    # The runtime's input ends with the server, so it ends too.
+                    self.assertEqual(relay.wait(60), CONNECTION_LOST)
+                    self.assertEqual(lines(relay.stderr.read())[-1],
+                                     "relay: the connection to the relay server ended before the runtime's exit code")
+                finally:
+                    if relay.poll() is None:
+                        relay.kill()
 
 
 def frame(kind, payload=b""):
