@@ -64,6 +64,7 @@ if(GTest_FOUND AND NOT LAUNCHER_TEST_TREE STREQUAL "")
   # the shared wineserver, so it runs alone.
   set_tests_properties(wine.test_archive_check wine.test_stress PROPERTIES RESOURCE_LOCK launcher_variants)
   set_tests_properties(wine.test_stress PROPERTIES RUN_SERIAL TRUE)
+  include(tests/wine/relay_tests.cmake)
 endif()
 
 if(GTest_FOUND)

@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""Host side of the runtime relay: serves one run of the host's java for the
+Windows stand-in java.exe (java_relay.cpp), then ends.
+
+    relay_server.py --conn-file DIR/relay.conn [--java PATH] [--idle SECONDS] [--log FILE]
+
+It listens on 127.0.0.1 at a port the system picks, writes "PORT TOKEN" to
+the connection file (mode 0600, the token random for this run) and prints
+"ready" on its standard output. It ends after one run, after --idle seconds
+without a connection, or after a few connections that fail the token.
+
+Wire format: frames of one type byte, a 4-byte big-endian length, then the
+payload. Client to server: T token, D host working directory, A argument (one
+each, in order), V NAME=value of a runtime option variable, G end of request;
+then I input bytes and E end of input. Server to client: S started, or F text
+(refused, nothing runs); then O standard output, R standard error, and X the
+exit code (4 bytes). Texts are UTF-8.
+"""
+import argparse
+import hmac
+import os
+import secrets
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+RUNTIME_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
+REQUEST_SECONDS = 10
+MAX_TOKEN = 128
+MAX_FIELD = 64 * 1024
+MAX_FIELDS = 4096
+MAX_INPUT_FRAME = 1 << 20
+MAX_REFUSALS = 5
+CHUNK = 64 * 1024
+
+
+class Refused(Exception):
+    """A request this server will not run; its text goes back to the client."""
+
+
+class Log:
+    def __init__(self, path):
+        self.stream = open(path, "a", buffering=1, encoding="utf-8") if path else sys.stderr
+
+    def __call__(self, text):
+        self.stream.write("relay-server[%d]: %s\n" % (os.getpid(), text))
+        self.stream.flush()
+
+
+def receive_exactly(conn, size):
+    data = bytearray()
+    while len(data) < size:
+        chunk = conn.recv(size - len(data))
+        if not chunk:
+            raise EOFError
+        data += chunk
+    return bytes(data)
+
+
+def receive_frame(conn, limit):
+    kind, length = struct.unpack(">cI", receive_exactly(conn, 5))
+    if length > limit:
+        raise Refused("a frame of %d bytes is over the limit" % length)
+    return kind, receive_exactly(conn, length)
+
+
+class Sender:
+    """Frames to the client from several threads, one whole frame at a time."""
+
+    def __init__(self, conn):
+        self.conn = conn
+        self.lock = threading.Lock()
+
+    def send(self, kind, payload=b""):
+        with self.lock:
+            try:
+                self.conn.sendall(struct.pack(">cI", kind, len(payload)) + payload)
+                return True
+            except OSError:
+                return False
+
+
+def read_request(conn):
+    """(working directory, arguments, runtime variables) of a request whose token was accepted."""
+    cwd, args, variables = None, [], {}
+    for _ in range(MAX_FIELDS):
+        kind, payload = receive_frame(conn, MAX_FIELD)
+        text = payload.decode("utf-8", "surrogateescape")
+        if kind == b"D" and cwd is None:
+            cwd = text
+        elif kind == b"A":
+            args.append(text)
+        elif kind == b"V":
+            name, sep, value = text.partition("=")
+            if not sep or name not in RUNTIME_VARIABLES:
+                raise Refused("%s is not a runtime option variable" % name)
+            variables[name] = value
+        elif kind == b"G":
+            break
+        else:
+            raise Refused("unexpected frame %r in the request" % kind)
+    else:
+        raise Refused("the request has too many fields")
+    if cwd is None:
+        raise Refused("the request names no working directory")
+    if not os.path.isdir(cwd):
+        raise Refused("the working directory %s is not a folder on the host" % cwd)
+    return cwd, args, variables
+
+
+def pump_output(stream, kind, sender):
+    while True:
+        chunk = stream.read(CHUNK)
+        if not chunk:
+            break
+        sender.send(kind, chunk)
+    stream.close()
+
+
+def pump_input(conn, process, client_gone):
+    """Input frames into the runtime's standard input; a client that goes away
+    before the exit code ends the runtime."""
+    stdin = process.stdin
+    try:
+        while True:
+            kind, payload = receive_frame(conn, MAX_INPUT_FRAME)
+            if kind == b"I" and stdin is not None:
+                try:
+                    stdin.write(payload)
+                    stdin.flush()
+                except (BrokenPipeError, ValueError):
+                    stdin = None
+            elif kind == b"E" and stdin is not None:
+                try:
+                    stdin.close()
+                except BrokenPipeError:
+                    pass
+                stdin = None
+    except (EOFError, OSError, Refused):
+        pass
+    client_gone.set()
+    if process.poll() is None:
+        process.kill()
+
+
+def serve(conn, java, log):
+    """Runs the one request of this connection; gives its exit code."""
+    sender = Sender(conn)
+    conn.settimeout(REQUEST_SECONDS)
+    try:
+        cwd, args, variables = read_request(conn)
+    except Refused as refusal:
+        log("request refused: %s" % refusal)
+        refuse(conn, str(refusal))
+        return None
+    env = {k: v for k, v in os.environ.items() if k not in RUNTIME_VARIABLES}
+    env.update(variables)
+    try:
+        process = subprocess.Popen([java] + args, cwd=cwd, env=env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
+    except OSError as error:
+        log("cannot start %s: %s" % (java, error))
+        refuse(conn, "cannot start the host's java: %s" % error.strerror)
+        return None
+    log("run pid %d: %d argument(s) in %s, variables %s" % (process.pid, len(args), cwd, sorted(variables)))
+    conn.settimeout(None)
+    sender.send(b"S")
+    client_gone = threading.Event()
+    pumps = [threading.Thread(target=pump_output, args=(process.stdout, b"O", sender)),
+             threading.Thread(target=pump_output, args=(process.stderr, b"R", sender))]
+    for pump in pumps:
+        pump.start()
+    reader = threading.Thread(target=pump_input, args=(conn, process, client_gone), daemon=True)
+    reader.start()
+    code = process.wait()
+    for pump in pumps:
+        pump.join()
+    # A runtime ended by a signal reports as a shell would.
+    status = code if code >= 0 else 128 - code
+    if client_gone.is_set():
+        log("client went away; pid %d ended with %d" % (process.pid, status))
+    else:
+        sender.send(b"X", struct.pack(">I", status & 0xFFFFFFFF))
+        log("pid %d exited with %d" % (process.pid, status))
+        # Closing with input still unread would reset the connection and could
+        # lose the exit code on its way: half-close, and let the client close.
+        try:
+            conn.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+        reader.join(REQUEST_SECONDS)
+    return status
+
+
+def check_token(conn, token):
+    conn.settimeout(REQUEST_SECONDS)
+    try:
+        kind, shown = receive_frame(conn, MAX_TOKEN)
+    except Refused:
+        return False
+    return kind == b"T" and hmac.compare_digest(shown, token.encode("ascii"))
+
+
+def refuse(conn, text):
+    """Tells the client why nothing runs. The rest of its request is read and
+    dropped first: closing with it unread would reset the connection, and the
+    client could lose the reason."""
+    Sender(conn).send(b"F", text.encode("utf-8"))
+    try:
+        conn.shutdown(socket.SHUT_WR)
+        conn.settimeout(2)
+        for _ in range(64):
+            if not conn.recv(CHUNK):
+                break
+    except OSError:
+        pass
+
+
+def write_connection_file(path, port, token):
+    temporary = "%s.%d.tmp" % (path, os.getpid())
+    fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    with os.fdopen(fd, "w") as out:
+        out.write("%d %s\n" % (port, token))
+    os.replace(temporary, path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--conn-file", required=True)
+    parser.add_argument("--java", default=shutil.which("java"))
+    parser.add_argument("--idle", type=float, default=60.0)
+    parser.add_argument("--log")
+    options = parser.parse_args()
+    log = Log(options.log)
+    if not options.java:
+        log("no java on PATH")
+        return 2
+
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(4)
+    port = listener.getsockname()[1]
+    token = secrets.token_hex(32)
+    write_connection_file(options.conn_file, port, token)
+    log("listening on 127.0.0.1:%d" % port)
+    print("ready", flush=True)
+    # Nothing more goes to standard output: a caller may wait for its end.
+    os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+
+    deadline = time.monotonic() + options.idle
+    refusals = 0
+    status = 3
+    try:
+        while refusals < MAX_REFUSALS:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                log("no run within %g s; ending" % options.idle)
+                break
+            listener.settimeout(remaining)
+            try:
+                conn, peer = listener.accept()
+            except socket.timeout:
+                continue
+            with conn:
+                log("connection from %s:%d" % peer)
+                try:
+                    accepted = check_token(conn, token)
+                except (EOFError, OSError):
+                    accepted = False
+                if not accepted:
+                    refusals += 1
+                    log("token refused")
+                    refuse(conn, "token refused")
+                    continue
+                try:
+                    code = serve(conn, options.java, log)
+                except (EOFError, OSError) as error:
+                    log("request ended early: %s" % (error or "end of stream"))
+                    code = None
+                status = 0 if code is not None else 1
+                break
+    finally:
+        listener.close()
+        try:
+            os.unlink(options.conn_file)
+        except OSError:
+            pass
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

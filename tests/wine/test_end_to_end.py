@@ -1,0 +1,196 @@
+"""The whole chain under Wine: launcher, key block on the pipe, the real loader
+in the host's Java through the relay, and the decrypted application."""
+import getpass
+import os
+import pathlib
+import time
+import unittest
+
+from relay_env import (MARKER, TREE, RelayServer, app_jar, launcher_for, lines, marked_folder, pack,
+                       relay_shipment)
+
+SAMPLE = {
+    "launcher": TREE / "dist" / "launcher.exe",
+    "archive": TREE / "dist" / "pelorand-print.vrel",
+    "stdout": ["sample app started with 0 argument(s)",
+               "greeting: Hello from a resource inside the sample application.",
+               "edition: resource edition 1"],
+    "stderr": [],
+    "exit variable": "SAMPLE_EXIT_CODE",
+}
+
+
+def own_app():
+    launcher, archive = launcher_for("app", jar=app_jar())
+    return {
+        "launcher": launcher,
+        "archive": archive,
+        "stdout": ["relay app on standard output", "resource: a note packed inside the relay app", "arguments: 0"],
+        "stderr": ["relay app on standard error"],
+        "exit variable": "RELAY_APP_EXIT",
+    }
+
+
+def panics(stderr):
+    return [line for line in lines(stderr) if line.startswith("panic: ")]
+
+
+class Chain(unittest.TestCase):
+    def setUp(self):
+        self._marked = marked_folder("e2e")
+        self.folder = pathlib.Path(self._marked.name)
+        self.count = 0
+
+    def tearDown(self):
+        self._marked.cleanup()
+
+    def shipment(self, app, archive=None):
+        self.count += 1
+        folder = self.folder / ("shipment %d" % self.count)
+        folder.mkdir()
+        return relay_shipment(folder, launcher=app["launcher"], archive=archive or app["archive"])
+
+    def launch(self, shipment, server_env=None):
+        """(status, stdout, stderr, server) of one launch with its own server."""
+        with RelayServer(shipment.bin, env=server_env, log_folder=self.folder) as server:
+            status, out, err = shipment.run(timeout=180)
+            if server.connections() > 0:
+                server.wait(30)
+        return status, out, err, server
+
+    def apps(self):
+        return (("sample", SAMPLE), ("own", own_app()))
+
+
+class WholeRuns(Chain):
+    def test_happy_path(self):
+        for name, app in self.apps():
+            with self.subTest(app=name):
+                shipment = self.shipment(app)
+                status, out, err, server = self.launch(shipment)
+                self.assertEqual(status, 0, err)
+                printed = lines(out)
+                self.assertEqual(printed[:len(app["stdout"])], app["stdout"])
+                self.assertEqual(lines(err), app["stderr"])
+                self.assertIn("5 argument(s) in %s," % shipment.folder, server.log())
+                self.assertEqual(server.wait(), 0)
+                if name == "own":
+                    self.assertIn("user.dir: %s" % shipment.folder, printed)
+
+    def test_application_exit_code_is_the_launchers_report(self):
+        for name, app in self.apps():
+            with self.subTest(app=name):
+                status, out, err, _ = self.launch(self.shipment(app), {app["exit variable"]: "3"})
+                self.assertEqual(status, 2, err)
+                self.assertEqual(lines(out)[:len(app["stdout"])], app["stdout"])
+                self.assertEqual(lines(err)[:len(app["stderr"]) + 1], app["stderr"] + ["panic: exit status 3"])
+
+    def test_input_after_the_key_block_ends_at_once(self):
+        started = time.monotonic()
+        status, out, err, _ = self.launch(self.shipment(own_app()), {"RELAY_APP_MODE": "stdin"})
+        self.assertEqual(status, 0, err)
+        self.assertIn("stdin: end of input after 0 byte(s)", lines(out))
+        # A runtime left waiting for input would have hung until the timeout.
+        self.assertLess(time.monotonic() - started, 120)
+
+    def test_relay_without_its_server(self):
+        shipment = self.shipment(SAMPLE)
+        status, out, err = shipment.run(timeout=180)
+        self.assertEqual(status, 2, err)
+        self.assertEqual(out, b"")
+        printed = lines(err)
+        self.assertTrue(printed[0].startswith("relay: no relay server set up: "), printed)
+        self.assertEqual(printed[1], "panic: exit status 120")
+
+
+class Refusals(Chain):
+    def test_launcher_with_another_key_file(self):
+        key = self.folder / "other.key"
+        key.write_bytes(b"AES/CBC/PKCS5Padding\r\n128\r\n128\r\nnot the password of this archive\r\n")
+        launcher, archive = launcher_for("other-key", archive=SAMPLE["archive"], key_file=key)
+        status, out, err, _ = self.launch(self.shipment(dict(SAMPLE, launcher=launcher, archive=archive)))
+        self.assertEqual(status, 2, err)
+        self.assertEqual(out, b"")
+        self.assertEqual(lines(err)[:2], ["wrong password (or cipher settings) for this archive",
+                                          "panic: exit status 5"])
+
+    def test_another_packing_of_the_same_jar_never_reaches_the_runtime(self):
+        other = pack(TREE / "jars" / "sample-app.jar", self.folder / "other.vrel", seed="616e6f74686572")
+        self.assertNotEqual(other.read_bytes(), SAMPLE["archive"].read_bytes())
+        shipment = self.shipment(SAMPLE, archive=other)
+        with RelayServer(shipment.bin, log_folder=self.folder) as server:
+            status, out, err = shipment.run(timeout=180)
+            self.assertEqual(status, 2, err)
+            self.assertEqual(panics(err), ["panic: invalid jar with MD5"])
+            self.assertEqual(out, b"")
+            self.assertEqual(server.connections(), 0, server.log())
+            self.assertIsNone(server.process.poll(), "the server should still be waiting")
+
+
+def our_processes():
+    """Processes whose command line or working directory names this run's marker."""
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) == os.getpid():
+            continue
+        try:
+            command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode("utf-8", "replace")
+            cwd = os.readlink(entry / "cwd")
+        except OSError:
+            continue
+        if MARKER in command or MARKER in cwd:
+            found.append("%s: %s" % (entry.name, command.strip()))
+    return found
+
+
+def open_connections(ports):
+    """Loopback sockets on the servers' ports in any state but TIME_WAIT, which
+    the kernel keeps for a while after a clean close without any process."""
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            rows = pathlib.Path(table).read_text().splitlines()[1:]
+        except OSError:
+            continue
+        for row in rows:
+            fields = row.split()
+            local, remote, state = (int(fields[1].rsplit(":", 1)[1], 16), int(fields[2].rsplit(":", 1)[1], 16),
+                                    fields[3])
+            if (local in ports or remote in ports) and state != "06":
+                found.append(row.strip())
+    return found
+
+
+class Repeated(Chain):
+    LAUNCHES = 20
+    # (server environment, exit status, report)
+    MODES = (({}, 0, None), ({"SAMPLE_EXIT_CODE": "3"}, 2, "panic: exit status 3"))
+
+    def test_launches_in_a_row_leave_nothing_behind(self):
+        shipment = self.shipment(SAMPLE)
+        files_before = sorted(shipment.folder.rglob("*"))
+        ports, runtimes = set(), []
+        for index in range(self.LAUNCHES):
+            server_env, expected, report = self.MODES[index % len(self.MODES)]
+            status, out, err, server = self.launch(shipment, server_env)
+            where = "launch %d" % index
+            self.assertEqual(status, expected, "%s: %r" % (where, err))
+            self.assertEqual(panics(err), [report] if report else [], where)
+            self.assertEqual(lines(out), SAMPLE["stdout"], where)
+            self.assertEqual(server.process.returncode, 0, where)
+            ports.add(server.port())
+            runtimes += server.runtime_pids()
+        self.assertEqual(len(runtimes), self.LAUNCHES)
+        for _ in range(50):
+            if not our_processes():
+                break
+            time.sleep(0.2)
+        self.assertEqual(our_processes(), [])
+        self.assertEqual(open_connections(ports), [])
+        self.assertEqual(sorted(shipment.folder.rglob("*")), files_before)
+        perf_data = pathlib.Path("/tmp/hsperfdata_%s" % getpass.getuser())
+        self.assertEqual([pid for pid in runtimes if (perf_data / str(pid)).exists()], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
