@@ -25,39 +25,7 @@ OPTION_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
 FIXTURE = {}
 
 # Writes every class the runtime hands it into the directory named by its argument.
-DUMP_AGENT = """
-import java.io.File;
-import java.io.FileOutputStream;
-import java.io.IOException;
-import java.lang.instrument.ClassFileTransformer;
-import java.lang.instrument.Instrumentation;
-import java.security.ProtectionDomain;
-
-public final class DumpAgent implements ClassFileTransformer {
-    private final File directory;
-
-    private DumpAgent(File directory) {
-        this.directory = directory;
-    }
-
-    public static void premain(String directory, Instrumentation instrumentation) {
-        instrumentation.addTransformer(new DumpAgent(new File(directory)));
-    }
-
-    @Override
-    public byte[] transform(ClassLoader loader, String name, Class<?> redefined, ProtectionDomain domain,
-            byte[] bytes) {
-        if (name != null) {
-            try (FileOutputStream out = new FileOutputStream(new File(directory, name.replace('/', '.') + ".class"))) {
-                out.write(bytes);
-            } catch (IOException e) {
-                throw new IllegalStateException(e);
-            }
-        }
-        return null;
-    }
-}
-"""
+DUMP_AGENT = Path(__file__).resolve().parent / "dump_agent" / "DumpAgent.java"
 
 
 def javac_path():
@@ -70,9 +38,8 @@ def build_agent(tmp):
     javac, jar = javac_path()
     source = tmp / "agent"
     (source / "classes").mkdir(parents=True)
-    (source / "DumpAgent.java").write_text(DUMP_AGENT)
-    subprocess.run([str(javac), "--release", "8", "-nowarn", "-d", str(source / "classes"),
-                    str(source / "DumpAgent.java")], check=True, capture_output=True)
+    subprocess.run([str(javac), "--release", "8", "-nowarn", "-d", str(source / "classes"), str(DUMP_AGENT)],
+                   check=True, capture_output=True)
     (source / "manifest.txt").write_text("Premain-Class: DumpAgent\n")
     agent = tmp / "dump-agent.jar"
     subprocess.run([str(jar), "--create", "--file", str(agent), "--manifest", str(source / "manifest.txt"),

@@ -3,11 +3,17 @@ in the host's Java through the relay, and the decrypted application."""
 import getpass
 import os
 import pathlib
+import subprocess
 import time
 import unittest
+import zipfile
 
 from relay_env import (MARKER, TREE, RelayServer, app_jar, launcher_for, lines, marked_folder, pack,
                        relay_shipment)
+from wine_env import ROOT
+
+DUMP_AGENT = ROOT / "tests" / "java" / "dump_agent" / "DumpAgent.java"
+OPTION_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
 
 SAMPLE = {
     "launcher": TREE / "dist" / "launcher.exe",
@@ -31,6 +37,20 @@ def own_app():
     }
 
 
+def dump_agent(folder):
+    """The Java agent that writes out every class it is shown, built in folder."""
+    classes = folder / "classes"
+    classes.mkdir(parents=True)
+    subprocess.run(["javac", "--release", "8", "-nowarn", "-d", str(classes), str(DUMP_AGENT)], check=True,
+                   capture_output=True, timeout=300)
+    manifest = folder / "manifest.txt"
+    manifest.write_text("Premain-Class: DumpAgent\n")
+    agent = folder / "dump-agent.jar"
+    subprocess.run(["jar", "--create", "--file", str(agent), "--manifest", str(manifest), "-C", str(classes), "."],
+                   check=True, capture_output=True, timeout=300)
+    return agent
+
+
 def panics(stderr):
     return [line for line in lines(stderr) if line.startswith("panic: ")]
 
@@ -50,10 +70,11 @@ class Chain(unittest.TestCase):
         folder.mkdir()
         return relay_shipment(folder, launcher=app["launcher"], archive=archive or app["archive"])
 
-    def launch(self, shipment, server_env=None):
-        """(status, stdout, stderr, server) of one launch with its own server."""
+    def launch(self, shipment, server_env=None, env=None):
+        """(status, stdout, stderr, server) of one launch with its own server;
+        env is added to the launcher's environment."""
         with RelayServer(shipment.bin, env=server_env, log_folder=self.folder) as server:
-            status, out, err = shipment.run(timeout=180)
+            status, out, err = shipment.run(env=env, timeout=180)
             if server.connections() > 0:
                 server.wait(30)
         return status, out, err, server
@@ -125,6 +146,24 @@ class Refusals(Chain):
             self.assertEqual(out, b"")
             self.assertEqual(server.connections(), 0, server.log())
             self.assertIsNone(server.process.poll(), "the server should still be waiting")
+
+    def test_an_agent_in_the_users_environment_sees_no_class_of_the_application(self):
+        agent = dump_agent(self.folder / "agent")
+        with zipfile.ZipFile(TREE / "jars" / "sample-app.jar") as app:
+            app_classes = {n[:-len(".class")].replace("/", ".") for n in app.namelist() if n.endswith(".class")}
+        shipment = self.shipment(SAMPLE)
+        for variable in OPTION_VARIABLES:
+            with self.subTest(variable):
+                dump = self.folder / ("dump-" + variable)
+                dump.mkdir()
+                status, out, err, _ = self.launch(shipment, env={variable: "-javaagent:%s=%s" % (agent, dump)})
+                self.assertEqual(status, 2, err)
+                self.assertEqual(out, b"")
+                self.assertIn("refusing to run: %s loads a Java agent" % variable, lines(err))
+                self.assertEqual(panics(err), ["panic: exit status 8"])
+                dumped = {p.name[:-len(".class")] for p in dump.iterdir()}
+                self.assertTrue(dumped, "the variable reached the host's runtime, and the agent ran there")
+                self.assertFalse(dumped & app_classes, "no class of the application reached the agent")
 
 
 def our_processes():
