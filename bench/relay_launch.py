@@ -1,23 +1,26 @@
 #!/usr/bin/env python3
 """Times one launch of the sample through the runtime relay against the
-host's own `java -jar` on the same archive.
+host's own `java -jar` on the same archive and on the plain jar.
 
     python3 bench/relay_launch.py [--runs N] [--tree DIR]
 
 Uses what ./build.sh made in the build tree (default build/): dist/ (launcher
-and archive), windows/java_relay.exe and the Wine prefix. A relayed launch is
-`wine launcher.exe` in a shipment whose jre\\bin\\java.exe is the relay, timed
-from start to its exit, its relay server started and ready beforehand. The host
-run is `java` with the launcher's own runtime arguments in the same folder,
-the key block written to its standard input. The two alternate, their order
-swapped every pair, after two unmeasured runs of each. The Wine server and
-its system processes are started first and stay up (until a minute after the
-last run), so a relayed launch does not pay their start, as on a running
-Windows.
+and archive), jars/sample-app.jar, windows/java_relay.exe and the Wine
+prefix. A relayed launch is `wine launcher.exe` in a shipment whose
+jre\\bin\\java.exe is the relay, its relay server started and ready
+beforehand: what a user waits for from the double-click. The host runs are
+`java` with the launcher's own runtime arguments in the same folder, on the
+archive with the key block written to its standard input, and on the plain
+jar. Each run is timed to the application's first line on standard output
+and to its exit. The three take turns in a fresh order each round, after two
+unmeasured runs of each. The Wine server and its system processes are started
+first and stay up (until a minute after the last run), so a relayed launch
+does not pay their start, as on a running Windows.
 """
 import argparse
 import os
 import pathlib
+import random
 import shutil
 import statistics
 import subprocess
@@ -35,47 +38,56 @@ def key_block(key_file):
     return b"".join(line + b"\r\n" for line in lines)
 
 
-def relayed(folder, env):
+def timed(command, cwd, env=None, stdin=None, expected_lines=None):
+    """(seconds to the first line of output, seconds to the exit, output) of one run.
+    Output is read up to expected_lines lines, not to the pipe's end: Wine's
+    desktop process, started during a run, holds the pipe open a while after
+    the launcher has ended."""
+    errors = tempfile.TemporaryFile()
+    start = time.perf_counter()
+    process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=errors)
+    if stdin:
+        process.stdin.write(stdin)
+        process.stdin.close()
+    first = process.stdout.readline()
+    first_line = time.perf_counter() - start
+    printed = [first]
+    while first and (expected_lines is None or len(printed) < expected_lines):
+        line = process.stdout.readline()
+        if not line:
+            break
+        printed.append(line)
+    status = process.wait(300)
+    exited = time.perf_counter() - start
+    process.stdout.close()
+    errors.seek(0)
+    reported = errors.read()[-500:]
+    errors.close()
+    if status != 0:
+        raise RuntimeError("%s failed with exit status %d: %r" % (command[0], status, reported))
+    return first_line, exited, b"".join(printed)
+
+
+def relayed(folder, env, expected_lines):
     server = subprocess.Popen([sys.executable, str(ROOT / "relay" / "relay_server.py"), "--conn-file",
                                str(folder / "jre" / "bin" / "relay.conn"), "--idle", "120"],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
         if server.stdout.readline() != b"ready\n":
             raise RuntimeError("the relay server did not start")
-        # Timed to the launcher's exit, its output going to files: Wine's
-        # desktop process, started during the run, holds a pipe open a while
-        # after the launcher has ended.
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            start = time.perf_counter()
-            launcher = subprocess.Popen(["wine", "launcher.exe"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=out, stderr=err)
-            status = launcher.wait(300)
-            elapsed = time.perf_counter() - start
-            out.seek(0)
-            err.seek(0)
-            printed = out.read()
-            if status != 0:
-                raise RuntimeError("relayed launch failed: %r" % err.read()[-500:])
+        result = timed(["wine", "launcher.exe"], folder, env=env, expected_lines=expected_lines)
         server.wait(30)
     finally:
         if server.poll() is None:
             server.kill()
         server.wait()
         server.stdout.close()
-    return elapsed, printed
-
-
-def host(folder, java, block):
-    start = time.perf_counter()
-    done = subprocess.run([java] + RUNTIME_ARGS, cwd=folder, input=block, capture_output=True, timeout=300)
-    elapsed = time.perf_counter() - start
-    if done.returncode != 0:
-        raise RuntimeError("host java failed: %r" % done.stderr[-500:])
-    return elapsed, done.stdout
+    return result
 
 
 def summary(name, times):
-    return "%-26s median %6.3f s   range %6.3f .. %6.3f s" % (name, statistics.median(times), min(times), max(times))
+    return "%-40s median %6.3f s   range %6.3f .. %6.3f s" % (name, statistics.median(times), min(times), max(times))
 
 
 def main():
@@ -83,9 +95,10 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--tree", default=str(ROOT / "build"))
     options = parser.parse_args()
-    tree = pathlib.Path(options.tree)
+    tree = pathlib.Path(options.tree).resolve()
     relay = tree / "windows" / "java_relay.exe"
-    for needed in (tree / "dist" / "launcher.exe", tree / "dist" / "pelorand-print.vrel", relay):
+    plain_jar = tree / "jars" / "sample-app.jar"
+    for needed in (tree / "dist" / "launcher.exe", tree / "dist" / "pelorand-print.vrel", relay, plain_jar):
         if not needed.exists():
             sys.exit("relay_launch.py: %s is missing (run ./build.sh, then ./try.sh once)" % needed)
     java = shutil.which("java")
@@ -104,24 +117,35 @@ def main():
         shutil.copy(tree / "dist" / "pelorand-print.vrel", folder)
         (folder / "jre" / "bin").mkdir(parents=True)
         shutil.copy(relay, folder / "jre" / "bin" / "java.exe")
+        plain_args = RUNTIME_ARGS[:-1] + [str(plain_jar)]
+        expected = timed([java] + RUNTIME_ARGS, folder, stdin=block)[2]
+        lines = expected.count(b"\n")
+        kinds = {
+            "launcher through the relay": lambda: relayed(folder, env, lines),
+            "host java, packed archive": lambda: timed([java] + RUNTIME_ARGS, folder, stdin=block),
+            "host java, plain jar": lambda: timed([java] + plain_args, folder),
+        }
         for _ in range(WARM_UP):
-            relayed_out = relayed(folder, env)[1]
-            host_out = host(folder, java, block)[1]
-        if relayed_out != host_out:
-            sys.exit("relay_launch.py: the two runs print different output")
-        through_relay, direct = [], []
-        for index in range(options.runs):
-            pair = [lambda: through_relay.append(relayed(folder, env)[0]),
-                    lambda: direct.append(host(folder, java, block)[0])]
-            for run in (pair if index % 2 == 0 else reversed(pair)):
-                run()
+            for name, run in kinds.items():
+                if run()[2] != expected:
+                    sys.exit("relay_launch.py: %s prints other output than the host's java on the archive" % name)
+        results = {name: [] for name in kinds}
+        shuffle = random.Random(1)
+        for _ in range(options.runs):
+            order = list(kinds)
+            shuffle.shuffle(order)
+            for name in order:
+                results[name].append(kinds[name]()[:2])
 
-    print("%d paired runs, the sample application (key block, PBKDF2, decryption, three lines)" % options.runs)
-    print(summary("launcher through the relay", through_relay))
-    print(summary("host java -jar", direct))
-    extra = [a - b for a, b in zip(through_relay, direct)]
-    print("%-26s median %6.3f s   range %6.3f .. %6.3f s" % ("difference per pair", statistics.median(extra),
-                                                            min(extra), max(extra)))
+    print("%d rounds, the sample application (key block, key derivation, decryption, %d lines)" % (options.runs,
+                                                                                                   lines))
+    for what, index in (("to the first line", 0), ("to the exit", 1)):
+        print(what + ":")
+        for name, times in results.items():
+            print("  " + summary(name, [t[index] for t in times]))
+        paired = list(zip(*(results[name] for name in kinds)))
+        print("  " + summary("packed - plain (the loader)", [a[index] - p[index] for _, a, p in paired]))
+        print("  " + summary("relay - packed (Wine, launcher, relay)", [r[index] - a[index] for r, a, _ in paired]))
 
 
 if __name__ == "__main__":
