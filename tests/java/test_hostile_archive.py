@@ -6,12 +6,9 @@ loader's one line and exit code 6, in a runtime held to a small heap.
     python3 tests/java/test_hostile_archive.py --jars OUT_DIR [--java JAVA]
 """
 
-import argparse
 import struct
 import subprocess
-import sys
 import tempfile
-import unittest
 import zipfile
 import zlib
 from pathlib import Path
@@ -149,14 +146,5 @@ class RefusesHostileArchives(common.ToolTestCase):
                 self.assertTrue(FIXTURE["good_stdout"].startswith(result.stdout), result.stdout)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--jars", required=True, type=Path, help="directory with packer.jar and sample-app.jar")
-    parser.add_argument("--java", default="java", help="java executable to run")
-    options, rest = parser.parse_known_args()
-    common.CONFIG.update(jars=options.jars.resolve(), java=options.java, block_tool=None)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    common.run_suite(__doc__)

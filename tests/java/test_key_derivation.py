@@ -7,19 +7,16 @@ HMAC, and the archive runs.
     python3 tests/java/test_key_derivation.py --jars OUT_DIR [--java JAVA]
 """
 
-import argparse
 import hashlib
 import hmac
-import os
 import struct
 import sys
 import tempfile
-import unittest
 import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_packer import CONFIG, HEADER, ToolTestCase, key_block, pack, run_jar, write_key_file  # noqa: E402
+from test_packer import CONFIG, HEADER, ToolTestCase, key_block, pack, run_jar, run_suite, write_key_file  # noqa: E402
 
 DEFAULT_ITERATIONS = 10000
 
@@ -82,14 +79,5 @@ class DerivesTheStandardKey(ToolTestCase):
                 self.assertFalse(out.exists())
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--jars", required=True, type=Path, help="directory with packer.jar and sample-app.jar")
-    parser.add_argument("--java", default=os.environ.get("JAVA", "java"), help="java executable to run")
-    options, rest = parser.parse_known_args()
-    CONFIG.update(jars=options.jars.resolve(), java=options.java)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_suite(__doc__)

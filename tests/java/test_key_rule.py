@@ -9,12 +9,9 @@ All three must take the same cases and refuse the others with the same fault.
 Without --settings-gen the generator's part is skipped.
 """
 
-import argparse
 import re
 import subprocess
-import sys
 import tempfile
-import unittest
 from pathlib import Path
 
 import test_packer as common
@@ -106,16 +103,5 @@ class OneRuleForEveryReader(common.ToolTestCase):
             self.skipTest("no --settings-gen given: the generator was not tried")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--jars", required=True, type=Path, help="directory with packer.jar and sample-app.jar")
-    parser.add_argument("--settings-gen", help="the native settings generator")
-    parser.add_argument("--java", default="java", help="java executable to run")
-    options, rest = parser.parse_known_args()
-    common.CONFIG.update(jars=options.jars.resolve(), java=options.java, settings_gen=options.settings_gen,
-                         block_tool=None)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    common.run_suite(__doc__, ("--settings-gen", "the native settings generator"))

@@ -386,15 +386,20 @@ class RefusesBadPackerInput(ToolTestCase):
         self.assert_one_line_refusal(missing, 2, "are all required")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def run_suite(doc, *options):
+    """The command line every Java suite takes, --jars and --java, plus the
+    suite's own options ((name, help) pairs, None when not given), into
+    CONFIG; then the suite's tests."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--jars", required=True, type=Path, help="directory with packer.jar and sample-app.jar")
-    parser.add_argument("--block-tool", help="program printing the launcher's key block for a key file")
     parser.add_argument("--java", default=os.environ.get("JAVA", "java"), help="java executable to run")
-    options, rest = parser.parse_known_args()
-    CONFIG.update(jars=options.jars.resolve(), block_tool=options.block_tool, java=options.java)
+    for name, help_text in options:
+        parser.add_argument(name, help=help_text)
+    parsed, rest = parser.parse_known_args()
+    CONFIG.setdefault("block_tool", None)
+    CONFIG.update(vars(parsed), jars=parsed.jars.resolve())
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 if __name__ == "__main__":
-    main()
+    run_suite(__doc__, ("--block-tool", "program printing the launcher's key block for a key file"))

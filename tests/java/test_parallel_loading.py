@@ -6,8 +6,6 @@ each must still get its own entry, intact, as from the plain jar.
     python3 tests/java/test_parallel_loading.py --jars OUT_DIR [--java JAVA]
 """
 
-import argparse
-import os
 import subprocess
 import sys
 import tempfile
@@ -15,7 +13,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_packer import CONFIG, COMMITTED_KEY, key_block, key_fields, pack, run_jar  # noqa: E402
+from test_packer import CONFIG, COMMITTED_KEY, key_block, key_fields, pack, run_jar, run_suite  # noqa: E402
 
 THREADS, CLASSES, RUNS = 8, 48, 3
 
@@ -103,14 +101,5 @@ class LoadsInParallel(unittest.TestCase):
                     self.assertEqual((result.returncode, result.stdout, result.stderr), (0, expected, b""))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--jars", required=True, type=Path, help="directory with packer.jar and sample-app.jar")
-    parser.add_argument("--java", default=os.environ.get("JAVA", "java"), help="java executable to run")
-    options, rest = parser.parse_known_args()
-    CONFIG.update(jars=options.jars.resolve(), java=options.java)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_suite(__doc__)

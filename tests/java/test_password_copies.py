@@ -7,12 +7,9 @@ crypto ever made is still there unless it was cleared.
     python3 tests/java/test_password_copies.py --jars OUT_DIR [--java JAVA] [--javac JAVAC]
 """
 
-import argparse
 import shutil
 import subprocess
-import sys
 import tempfile
-import unittest
 import zipfile
 from pathlib import Path
 
@@ -38,7 +35,9 @@ def dumper_jar(tmp):
     source.parent.mkdir(parents=True)
     source.write_text(DUMPER)
     classes = tmp / "classes"
-    subprocess.run([common.CONFIG["javac"], "-d", str(classes), str(source)], check=True, capture_output=True)
+    javac = common.CONFIG["javac"] or str(Path(shutil.which(common.CONFIG["java"]) or common.CONFIG["java"]).resolve()
+                                         .with_name("javac"))
+    subprocess.run([javac, "-d", str(classes), str(source)], check=True, capture_output=True)
     jar = tmp / "dump.jar"
     with zipfile.ZipFile(jar, "w") as out:
         out.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: dump.Dump\r\n\r\n")
@@ -75,17 +74,5 @@ class ClearsThePassword(common.ToolTestCase):
                     self.assertFalse(text in dump, f"the password, {form}, is in the heap")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--jars", required=True, type=Path, help="directory with packer.jar and sample-app.jar")
-    parser.add_argument("--java", default="java", help="java executable to run")
-    parser.add_argument("--javac", help="javac to build the dumping application (default: beside --java)")
-    options, rest = parser.parse_known_args()
-    java = shutil.which(options.java) or options.java
-    javac = options.javac or str(Path(java).resolve().with_name("javac"))
-    common.CONFIG.update(jars=options.jars.resolve(), java=options.java, javac=javac, block_tool=None)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    common.run_suite(__doc__, ("--javac", "javac to build the dumping application (default: beside --java)"))

@@ -7,8 +7,6 @@ options from and on the command line; a normal run must still pass.
     python3 tests/java/test_runtime_guard.py --jars OUT_DIR [--java JAVA]
 """
 
-import argparse
-import os
 import subprocess
 import sys
 import tempfile
@@ -18,7 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from test_packer import (CONFIG, COMMITTED_KEY, LAUNCHER_JVM_OPTIONS, clean_env, key_block,  # noqa: E402
-                         key_fields, pack)
+                         key_fields, pack, run_suite)
 
 WATCHED = 8
 OPTION_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
@@ -184,14 +182,5 @@ class LetsAPlainRuntimeRun(GuardTestCase):
                 self.assertEqual(result.stdout, FIXTURE["good_stdout"])
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--jars", required=True, type=Path, help="directory with packer.jar and sample-app.jar")
-    parser.add_argument("--java", default=os.environ.get("JAVA", "java"), help="java executable to run")
-    options, rest = parser.parse_known_args()
-    CONFIG.update(jars=options.jars.resolve(), java=options.java)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_suite(__doc__)
