@@ -112,7 +112,16 @@ if [[ -f "$root/tools/icon/CMakeLists.txt" ]]; then
   icon_args=(-DLAUNCHER_ICON_DIR="$build/icon")
 fi
 
-quiet cmake -S "$root" -B "$build/windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+# A tree keeps the compiler and flags of the toolchain file it was first
+# configured with; one made with another version of that file starts afresh.
+toolchain=$root/cmake/mingw-i686.cmake
+toolchain_sum=$(sha256sum "$toolchain" | cut -d ' ' -f 1)
+if [[ -f "$build/windows/CMakeCache.txt" && "$(cat "$build/windows/toolchain.sha256" 2>/dev/null)" != "$toolchain_sum" ]]; then
+  rm -rf "$build/windows"
+fi
+mkdir -p "$build/windows"
+echo "$toolchain_sum" > "$build/windows/toolchain.sha256"
+quiet cmake -S "$root" -B "$build/windows" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_SETTINGS="$build/settings/settings.cpp" "${icon_args[@]}"
 quiet cmake --build "$build/windows" --target launcher -j "$(nproc)"
 

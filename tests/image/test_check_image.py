@@ -78,6 +78,8 @@ EXE_FAULTS = [
     ('export directory', poke('<I', 'export_dir', 0x1000), 'no export directory'),
     ('header edited, checksum not', poke('<H', 'characteristics', op=lambda v: v | 0x04), 'checksum'),
     ('data after the last section', append, 'file ends with the last section'),
+    ('grown past 128 KiB of code and data', lambda data, h: data.extend(bytes(ci.MAX_BYTES_OUTSIDE_ICON)),
+     'at most 128 KiB outside the icon image'),
     ('German resource', poke('<I', lambda h: h.pe.language_entries[0], 1031), 'resources (type, id, language, code page, size)'),
     ('manifest asks for less', replace(b'level="highestAvailable"', b'level="asInvoker"       '), 'manifest elements, attributes and order'),
     ('icon group points elsewhere', replace(ci.ICON_GROUP, ci.ICON_GROUP[:-2] + b'\x04\x00'), 'icon group directory'),
