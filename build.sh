@@ -39,7 +39,7 @@ while [[ $# -gt 0 ]]; do
       esac
       shift 2 ;;
     -h|--help)
-      sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,/^[^#]/{/^#/p}' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       exit 0 ;;
     *) fail "unknown option $1 (see --help)" ;;
   esac

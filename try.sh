@@ -23,7 +23,7 @@ fail() {
 }
 
 case "${1:-}" in
-  -h|--help) sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,/^[^#]/{/^#/p}' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
 esac
 [[ $# -le 1 ]] || fail "one shipment folder at most (see --help)"
 folder=${1:-$build/dist}

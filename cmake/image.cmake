@@ -11,9 +11,11 @@ endif()
 # The PE header stamp. ld takes it from SOURCE_DATE_EPOCH; without one it
 # would write the wall clock and no two builds would match. Taken here, at
 # configure time, so the link does not depend on the build's environment.
-# -DSOURCE_DATE_EPOCH= first, then what an earlier configure found (a re-run
-# triggered by the build may lack the environment build.sh gave the first
-# one), then tools/source_date_epoch.sh, which decides for every script.
+# -DSOURCE_DATE_EPOCH= first; then the environment's SOURCE_DATE_EPOCH,
+# which tools/source_date_epoch.sh passes on; then what an earlier configure
+# found (a re-run triggered by the build may lack the environment build.sh
+# gave the first one); then tools/source_date_epoch.sh, which falls back to
+# the last commit's time and then to a fixed day.
 if(DEFINED SOURCE_DATE_EPOCH)
   set(_image_epoch "${SOURCE_DATE_EPOCH}")
 elseif(LAUNCHER_SOURCE_DATE_EPOCH AND NOT DEFINED ENV{SOURCE_DATE_EPOCH})

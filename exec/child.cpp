@@ -145,8 +145,9 @@ Status waitChild(Os& os, ChildCommand& cmd) {
 
   const Status copied = cmd.copier.take();
   if (waitFailure) {
-    // The handle of a child whose wait failed is not closed: the launcher
-    // ends on the failure path right after, which cleans nothing up.
+    // The process handle is closed only once the exit code has been read;
+    // after a failed wait it is left to the end of the launcher, which
+    // follows at once.
     (void)cmd.process.release();
     return *waitFailure;
   }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "key_copier.hpp"
@@ -19,7 +19,7 @@ struct ChildCommand {
   std::vector<std::string> args;   // entry 0 is the executable, as passed
   std::string resolvedPath;        // set by the start: the candidate found
   bool hideWindow = false;
-  std::string_view input;          // the standard input's bytes; owned by the caller
+  std::span<char> input;           // the standard input's bytes; owned by the caller, cleared by the copier
   Handle stdOutput = 0;            // the launcher's own; never closed here
   Handle stdError = 0;
   UniqueHandle process;            // closed once the exit code is read

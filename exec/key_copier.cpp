@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "system_message.hpp"
+#include "wipe.hpp"
 
 namespace launcher {
 
@@ -39,7 +40,7 @@ KeyCopier::~KeyCopier() {
   if (thread_) os_->joinThread(thread_.get());
 }
 
-Status KeyCopier::start(Os& os, UniqueHandle writeEnd, std::string_view block) {
+Status KeyCopier::start(Os& os, UniqueHandle writeEnd, std::span<char> block) {
   os_ = &os;
   writeEnd_ = std::move(writeEnd);
   block_ = block;
@@ -60,18 +61,22 @@ Status KeyCopier::start(Os& os, UniqueHandle writeEnd, std::string_view block) {
 }
 
 void KeyCopier::run() {
-  // Nothing may leave a thread's function; the write end is closed by then.
+  // Nothing may leave a thread's function, and building a report here could
+  // throw again: take() builds it. The write end is closed by then.
   try {
-    result_ = copyBlock(*os_, std::move(writeEnd_), block_);
-  } catch (const std::exception& e) {
-    result_ = Error{std::string("write |1: ") + e.what(), "key copier"};
+    result_ = copyBlock(*os_, std::move(writeEnd_), std::string_view(block_.data(), block_.size()));
+  } catch (...) {
+    threw_ = true;
   }
+  wipe(block_);
 }
 
 Status KeyCopier::take() {
-  if (!thread_) return result_;
-  os_->joinThread(thread_.get());
-  thread_.reset();
+  if (thread_) {
+    os_->joinThread(thread_.get());
+    thread_.reset();
+  }
+  if (threw_) return Error{"write |1: the key copier failed", "key copier"};
   return result_;
 }
 

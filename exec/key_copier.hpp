@@ -2,6 +2,7 @@
 // its own, so the launcher can wait for the child meanwhile.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "os.hpp"
@@ -26,8 +27,10 @@ class KeyCopier final : private ThreadBody {
   // Waits for a copier still running: it uses the block and the layer.
   ~KeyCopier();
 
-  // From now on only the copier uses writeEnd; block must outlive take().
-  [[nodiscard]] Status start(Os& os, UniqueHandle writeEnd, std::string_view block);
+  // From now on only the copier uses writeEnd and block; block must outlive
+  // take(). The copier clears block once it has closed writeEnd, so the key
+  // does not stay in memory while the child runs.
+  [[nodiscard]] Status start(Os& os, UniqueHandle writeEnd, std::span<char> block);
   // The copier's result, once its thread has ended.
   [[nodiscard]] Status take();
 
@@ -36,8 +39,9 @@ class KeyCopier final : private ThreadBody {
 
   Os* os_ = nullptr;
   UniqueHandle writeEnd_;  // the copier thread's alone while it runs
-  std::string_view block_;
+  std::span<char> block_;
   Status result_;          // written by the copier thread, read after it ended
+  bool threw_ = false;     // likewise: the copy ended in an exception
   UniqueHandle thread_;
 };
 

@@ -5,8 +5,12 @@
 // std::logic_error and its copy-on-write string, with random_device behind
 // it: a third of the image. The helpers the launcher's code and its string
 // instantiation call are defined here instead. They throw exceptions that
-// carry the library's own texts, and runLauncher reports them as it reports
-// any std::exception.
+// carry the library's own texts (the out-of-range one its unfilled format),
+// and runLauncher reports them as it reports any std::exception.
+// The list is closed: code that needs another helper of that object (stoi's
+// invalid_argument, a mutex's system_error) links the library's object as
+// well, and the link then fails on the helpers defined twice; add the new
+// helper here instead.
 #include <cstdlib>
 #include <exception>
 #include <new>

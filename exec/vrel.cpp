@@ -100,6 +100,13 @@ void composeKey(const KeyText& fields, std::string& block) {
 }
 
 Status runWithKey(Os& os, const std::vector<std::string>& args, std::string& key) {
+  // Runs after the command, and with it the copier, has gone, on every way
+  // out: the copier clears the block when it is done, this covers a copier
+  // that never ran and an exception on the way.
+  struct ClearOnExit {
+    std::string& key;
+    ~ClearOnExit() { wipe(key); }
+  } clear{key};
   Status outcome;
   {
     ChildCommand cmd;
@@ -110,8 +117,6 @@ Status runWithKey(Os& os, const std::vector<std::string>& args, std::string& key
     cmd.stdError = os.standardHandle(StdStream::error);
     outcome = runChild(os, cmd);
   }
-  // The copier has ended with the command: nobody reads the block any more.
-  wipe(key);
   return outcome;
 }
 

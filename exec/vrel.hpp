@@ -46,9 +46,9 @@ void revealKey(const VrelKey& record, KeyText& fields);
 // Each field followed by CR LF, in record order.
 void composeKey(const KeyText& fields, std::string& block);
 
-// The child of the built-in command line with key as its standard input;
-// key is wiped (its size kept) once the copier is done with it, whatever the
-// outcome.
+// The child of the built-in command line with key as its standard input.
+// The copier wipes key (its size kept) as soon as it has closed the pipe, and
+// it is wiped again on the way out, whatever the outcome.
 [[nodiscard]] Status runWithKey(Os& os, const std::vector<std::string>& args, std::string& key);
 
 // One whole run for the given settings; its outcome.

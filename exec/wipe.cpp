@@ -2,9 +2,9 @@
 
 namespace launcher {
 
-void wipe(std::string& text) {
-  volatile char* bytes = text.data();
-  for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+void wipe(std::span<char> bytes) {
+  volatile char* data = bytes.data();
+  for (std::size_t i = 0; i < bytes.size(); ++i) data[i] = 0;
 }
 
 }  // namespace launcher

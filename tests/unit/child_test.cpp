@@ -91,7 +91,7 @@ TEST_F(ChildRun, CreatesTheProcessAsAsked) {
   EXPECT_TRUE(request.inheritHandles);
   EXPECT_EQ(request.inheritList, (std::vector<Handle>{request.stdInput, request.stdOutput, request.stdError}));
   EXPECT_NE(request.stdOutput, FakeOs::kStdOutput) << "the child gets inheritable copies";
-  EXPECT_EQ(os.childInput(), block);
+  EXPECT_EQ(os.childInput(), "x\r\ny\r\n");
   EXPECT_TRUE(os.childInputClosed());
   EXPECT_TRUE(os.openHandles().empty());
 }

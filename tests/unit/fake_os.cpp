@@ -109,6 +109,16 @@ std::vector<const unsigned char*> FakeOs::inputSources() const {
   return inputSources_;
 }
 
+std::vector<Handle> FakeOs::processHandles() const {
+  std::lock_guard lock(mutex_);
+  return processHandles_;
+}
+
+std::vector<Handle> FakeOs::writeTargets() const {
+  std::lock_guard lock(mutex_);
+  return writeTargets_;
+}
+
 bool FakeOs::inputNeverEnded() const {
   std::lock_guard lock(mutex_);
   return inputNeverEnded_;
@@ -230,6 +240,7 @@ Sys<Process> FakeOs::createProcess(const ProcessRequest& request) {
   if (enter(Op::createProcess, error)) return Sys<Process>::fail(error);
   processes_.push_back(request);
   const Handle process = newHandle();
+  processHandles_.push_back(process);
   return {Process{process, newHandle()}};
 }
 
@@ -277,6 +288,7 @@ void FakeOs::joinThread(Handle thread) {
 Sys<std::size_t> FakeOs::write(Handle handle, const unsigned char* data, std::size_t size) {
   std::lock_guard lock(mutex_);
   std::uint32_t error = 0;
+  writeTargets_.push_back(handle);
   if (enter(Op::write, error)) return Sys<std::size_t>::fail(error);
   std::size_t n = maxWriteChunk == 0 ? size : std::min(size, maxWriteChunk);
   if (handle == stdError && stdError != 0) {

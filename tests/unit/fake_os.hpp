@@ -87,6 +87,8 @@ class FakeOs final : public Os {
   std::set<Handle> openHandles() const;
   std::vector<std::u16string> openedPaths() const;
   std::vector<ProcessRequest> createdProcesses() const;
+  std::vector<Handle> processHandles() const;  // of each created process, in order
+  std::vector<Handle> writeTargets() const;    // the handle of every write, in order
   std::vector<Handle> closedHandles() const;  // every close, in order
   std::vector<std::u16string> checkedPaths() const;  // every isDirectory, in order
   Handle pipeWriteEnd() const;
@@ -144,6 +146,8 @@ class FakeOs final : public Os {
   std::vector<Handle> closed_;
   std::vector<std::u16string> checked_;
   std::vector<const unsigned char*> inputSources_;
+  std::vector<Handle> processHandles_;
+  std::vector<Handle> writeTargets_;
   bool inputNeverEnded_ = false;
   Handle pipeWrite_ = 0;
   bool pipeWriteClosed_ = false;

@@ -58,6 +58,8 @@ struct Outcome {
   Handle pipeWrite = 0;
   std::vector<std::u16string> checked;
   std::set<Handle> open;
+  std::vector<Handle> processes;  // of the children created
+  std::vector<Handle> writes;     // the handle of every write, in order
   std::size_t children = 0;
   std::string input;
   bool inputClosed = false;
@@ -85,6 +87,8 @@ class FaultWalk : public ::testing::Test {
     r.pipeWrite = fake.pipeWriteEnd();
     r.checked = fake.checkedPaths();
     r.open = fake.openHandles();
+    r.processes = fake.processHandles();
+    r.writes = fake.writeTargets();
     r.children = fake.createdProcesses().size();
     r.input = fake.childInput();
     r.inputClosed = fake.childInputClosed();
@@ -205,6 +209,12 @@ TEST_F(FaultWalk, EveryCallOfAWholeRunFailingInTurn) {
                                  (childBefore && (next == Op::waitForProcess || next == Op::exitCode));
             EXPECT_TRUE(allowed) << name << ": " << testing::opName(next) << " ran after it";
           }
+          // Before a child exists the only thing written is the report.
+          if (!childBefore) {
+            for (const Handle written : r.writes) {
+              EXPECT_EQ(written, FakeOs::kStdError) << name << ": wrote somewhere other than the report";
+            }
+          }
         }
 
         // The report is the only thing the launcher writes itself.
@@ -216,7 +226,8 @@ TEST_F(FaultWalk, EveryCallOfAWholeRunFailingInTurn) {
         }
         // Only a child whose wait failed keeps its process handle to the end.
         const bool waitFailed = failure && (op == Op::waitForProcess || op == Op::exitCode);
-        EXPECT_EQ(r.open.size(), waitFailed ? 1u : 0u) << name << ": left open";
+        EXPECT_EQ(r.open, waitFailed ? std::set<Handle>(r.processes.begin(), r.processes.end()) : std::set<Handle>{})
+            << name << ": left open";
       }
     }
   }

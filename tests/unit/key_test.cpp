@@ -181,15 +181,34 @@ TEST(KeyCopier, DeliversOnItsOwnThreadAndHandsBackTheResult) {
   FakeOs os;
   const Pipe pipe = os.createPipe().value;
   os.failCall(Op::write, 5);
+  std::string block = "abc";
   {
     KeyCopier copier;
-    ASSERT_TRUE(copier.start(os, UniqueHandle(os, pipe.write), "abc").ok());
+    ASSERT_TRUE(copier.start(os, UniqueHandle(os, pipe.write), block).ok());
     const Status result = copier.take();
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text, "write |1: message 5");
     EXPECT_TRUE(os.childInputClosed());
   }
   EXPECT_EQ(os.openHandles(), std::set<Handle>{pipe.read}) << "the thread's handle is closed";
+}
+
+// The key must not stay in memory while the child runs, however the copy
+// went: the copier clears the block as soon as it has closed the pipe.
+TEST(KeyCopier, ClearsTheBlockOnceDone) {
+  for (const bool writeFails : {false, true}) {
+    FakeOs os;
+    const Pipe pipe = os.createPipe().value;
+    if (writeFails) os.failCall(Op::write, 5);
+    std::string block = "secret\r\n";
+    KeyCopier copier;
+    ASSERT_TRUE(copier.start(os, UniqueHandle(os, pipe.write), block).ok());
+    (void)copier.take();
+    EXPECT_EQ(block, std::string(8, '\0')) << (writeFails ? "failed write" : "delivered");
+    if (!writeFails) {
+      EXPECT_EQ(os.childInput(), "secret\r\n");
+    }
+  }
 }
 
 // A copier that cannot start is a report, and its write end is closed, or
@@ -211,7 +230,8 @@ TEST(KeyCopier, StartFailures) {
     if (c.fails) os.failCall(Op::startThread, 8);
     os.threadStartThrows = c.throws;
     KeyCopier copier;
-    const Status status = copier.start(os, UniqueHandle(os, pipe.write), "abc");
+    std::string block = "abc";
+    const Status status = copier.start(os, UniqueHandle(os, pipe.write), block);
     ASSERT_FALSE(status.ok()) << c.name;
     EXPECT_EQ(status.error().text, c.expected) << c.name;
     EXPECT_TRUE(os.childInputClosed()) << c.name;

@@ -91,7 +91,9 @@ TEST_F(Launch, EachOperationFailingInTurn) {
     EXPECT_EQ(local.createdProcesses().size(), c.childCreated ? 1u : 0u) << name;
     // A child whose wait failed keeps its process handle to the end.
     const bool waitFailed = c.op == Op::waitForProcess || c.op == Op::exitCode;
-    EXPECT_EQ(local.openHandles().size(), waitFailed ? 1u : 0u) << name << ": left open";
+    const std::vector<Handle> children = local.processHandles();
+    EXPECT_EQ(local.openHandles(), waitFailed ? std::set<Handle>(children.begin(), children.end()) : std::set<Handle>{})
+        << name << ": left open";
     if (!c.childCreated) {
       EXPECT_EQ(local.childInput(), "") << name << ": nothing written";
     }

@@ -86,7 +86,7 @@ TEST(SettingsSource, StoredFieldsUnmaskToTheKeyAndHideThePassword) {
   EXPECT_FALSE(containsInEitherEncoding(stored, kKey.password)) << "the password is among the stored bytes";
 }
 
-TEST(SettingsSource, ReproducibleAndDependentOnEveryInput) {
+TEST(SettingsSource, ReproducibleAndDependentOnThePassword) {
   const std::string source = settingsSource(std::string(16, 'm'), std::string(20, 's'), kKey).value();
   EXPECT_EQ(source, settingsSource(std::string(16, 'm'), std::string(20, 's'), kKey).value());
   EXPECT_NE(source, settingsSource(std::string(16, 'm'), std::string(20, 's'),
