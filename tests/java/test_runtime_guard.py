@@ -76,7 +76,7 @@ class GuardTestCase(unittest.TestCase):
         """Exit 8 and the loader's one line; the runtime may have said what it picked up before it."""
         self.assertEqual(result.returncode, WATCHED, result.stderr)
         lines = [line for line in result.stderr.decode(errors="replace").splitlines()
-                 if not line.startswith(("Picked up ", "NOTE: Picked up "))]
+                 if not line.startswith(("Picked up ", "NOTE: Picked up ", "WARNING: "))]
         self.assertEqual(len(lines), 1, result.stderr)
         self.assertTrue(lines[0].startswith("refusing to run: "), lines[0])
         self.assertIn(fragment, lines[0])
@@ -126,6 +126,14 @@ class RefusesOtherWatchers(GuardTestCase):
         options_file = Path(FIXTURE["tmp"].name) / "vm.options"
         options_file.write_text("-Dharmless=1\n")
         without_guard = [o for o in LAUNCHER_JVM_OPTIONS if "DisableAttachMechanism" not in o]
+        # A security manager whose policy grants all the loader needs except
+        # a view of the start options, which could then carry any agent.
+        no_view = Path(FIXTURE["tmp"].name) / "no-management.policy"
+        no_view.write_text("grant {\n" + "".join(f"    permission {p};\n" for p in [
+            'java.lang.RuntimePermission "*"', 'java.util.PropertyPermission "*", "read,write"',
+            'java.io.FilePermission "<<ALL FILES>>", "read,write,execute,delete"',
+            'java.lang.reflect.ReflectPermission "*"', 'java.security.SecurityPermission "*"',
+            'java.net.NetPermission "*"']) + "};\n")
         cases = [(f"attach switched off by {variable}", {variable: "-XX:-DisableAttachMechanism"},
                   LAUNCHER_JVM_OPTIONS, f"{variable} switches the attach guard off") for variable in OPTION_VARIABLES]
         cases += [
@@ -148,6 +156,9 @@ class RefusesOtherWatchers(GuardTestCase):
             ("attach switched back off on the command line", {}, LAUNCHER_JVM_OPTIONS + ["-XX:-DisableAttachMechanism"],
              "attach mechanism is on"),
             ("started without the attach guard", {}, without_guard, "attach mechanism is on"),
+            ("start options withheld by a security manager", {},
+             LAUNCHER_JVM_OPTIONS + ["-Djava.security.manager", f"-Djava.security.policy=={no_view}"],
+             "cannot read the runtime's start options"),
         ]
         for name, env, jvm, fragment in cases:
             with self.subTest(name):

@@ -58,8 +58,6 @@ final class ArchiveReader {
         KeyMaterial keys;
         try {
             keys = KeyMaterial.derive(settings.password(), header.salt(), header.iterations);
-        } catch (GeneralSecurityException e) {
-            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE, "this Java runtime has no PBKDF2WithHmacSHA256");
         } finally {
             settings.forgetPassword();
         }

@@ -47,9 +47,10 @@ public final class KeyMaterial {
      * into one buffer sized for the worst case, so no outgrown copy is left
      * behind, and are cleared once used. An unpaired surrogate has no UTF-8
      * form; the encoder would stop in front of it and leave a shorter
-     * password, so it is refused instead.
+     * password, so it is refused instead. PBKDF2 is written out here, so
+     * derivation asks the runtime for nothing that could be missing.
      */
-    public static KeyMaterial derive(char[] password, byte[] salt, int iterations) throws GeneralSecurityException {
+    public static KeyMaterial derive(char[] password, byte[] salt, int iterations) {
         byte[] work = new byte[password.length * 3];
         byte[] bytes = null;
         try {

@@ -66,8 +66,20 @@ final class RuntimeGuard {
             thread.setDaemon(true);
         }
 
+        /**
+         * Whatever else ends the check refuses the runtime: a verdict never
+         * reached must not read as one that found nothing.
+         */
         @Override
         public void run() {
+            try {
+                judge();
+            } catch (Throwable e) {
+                reason = "cannot read the runtime's start options (" + e.getClass().getName() + ")";
+            }
+        }
+
+        private void judge() {
             List<String> options = StartOptionSource.read();
             if (options == null) {
                 return;
@@ -109,11 +121,11 @@ final class RuntimeGuard {
 
     /** Kept apart so that a runtime without java.management fails only here, on first use. */
     private static final class StartOptionSource {
-        /** The runtime's start options, or null where it cannot say. */
+        /** The runtime's start options, or null where it has no java.management. */
         static List<String> read() {
             try {
                 return java.lang.management.ManagementFactory.getRuntimeMXBean().getInputArguments();
-            } catch (LinkageError | RuntimeException noManagement) {
+            } catch (LinkageError noManagement) {
                 return null;
             }
         }
