@@ -10,6 +10,7 @@ HMAC, and the archive runs.
 import hashlib
 import hmac
 import struct
+import subprocess
 import sys
 import tempfile
 import zipfile
@@ -19,6 +20,30 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from test_packer import CONFIG, HEADER, ToolTestCase, key_block, pack, run_jar, run_suite, write_key_file  # noqa: E402
 
 DEFAULT_ITERATIONS = 10000
+# Derives from passwords given as UTF-16 code units in hex, one argument
+# each, and prints each MAC key in hex or the failure's class.
+PROBE = """import vrelrt.loader.KeyMaterial;
+
+public final class DeriveProbe {
+    public static void main(String[] args) throws Exception {
+        for (String arg : args) {
+            char[] password = new char[arg.length() / 4];
+            for (int i = 0; i < password.length; i++) {
+                password[i] = (char) Integer.parseInt(arg.substring(4 * i, 4 * i + 4), 16);
+            }
+            try {
+                StringBuilder hex = new StringBuilder();
+                for (byte b : KeyMaterial.derive(password, new byte[16], 1000).macKey()) {
+                    hex.append(String.format("%02x", b));
+                }
+                System.out.println(hex);
+            } catch (RuntimeException e) {
+                System.out.println(e.getClass().getName());
+            }
+        }
+    }
+}
+"""
 
 
 def header_fields(archive):
@@ -77,6 +102,29 @@ class DerivesTheStandardKey(ToolTestCase):
                 result = pack(CONFIG["jars"] / "sample-app.jar", key_file, out, "--iterations", value)
                 self.assert_one_line_refusal(result, 2, "--iterations needs a whole number from 1000 to 10000000")
                 self.assertFalse(out.exists())
+
+    def test_an_unpaired_surrogate_is_refused_not_cut_off(self):
+        tmp = self.temp_dir()
+        (tmp / "DeriveProbe.java").write_text(PROBE)
+        java = Path(subprocess.run(["sh", "-c", 'command -v "$0"', CONFIG["java"]], capture_output=True,
+                                   text=True).stdout.strip()).resolve()
+        packer = str(CONFIG["jars"] / "packer.jar")
+        subprocess.run([str(java.with_name("javac")), "-cp", packer, "-d", str(tmp), str(tmp / "DeriveProbe.java")],
+                       check=True, capture_output=True)
+        master = hashlib.pbkdf2_hmac("sha256", "ab\U0001f511".encode(), bytes(16), 1000, 32)
+        paired = hmac.new(master, b"vrel mac key\x01", hashlib.sha256).hexdigest()
+        cases = [
+            ("surrogate pair", "00610062d83ddd11", paired),
+            ("lone high surrogate inside", "0061d8000062", "java.lang.IllegalArgumentException"),
+            ("lone high surrogate at the end", "00610062d800", "java.lang.IllegalArgumentException"),
+            ("lone low surrogate", "0061dd110062", "java.lang.IllegalArgumentException"),
+        ]
+        ran = subprocess.run([CONFIG["java"], "-cp", f"{packer}:{tmp}", "DeriveProbe", *(c[1] for c in cases)],
+                             capture_output=True, text=True, timeout=60)
+        self.assertEqual(ran.returncode, 0, ran.stderr)
+        for (name, _, expected), line in zip(cases, ran.stdout.splitlines(), strict=True):
+            with self.subTest(name):
+                self.assertEqual(line, expected)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ crypto ever made is still there unless it was cleared.
     python3 tests/java/test_password_copies.py --jars OUT_DIR [--java JAVA] [--javac JAVAC]
 """
 
+import hashlib
 import shutil
 import subprocess
 import tempfile
@@ -15,8 +16,12 @@ from pathlib import Path
 
 import test_packer as common
 
-PASSWORD = b"Wipe-canary-5e1d-7c3a-9qZ"
-FIELDS = [b"AES/CTR/NoPadding", b"256", b"128", PASSWORD]
+# HMAC takes a password of up to 64 bytes as its key and a longer one through
+# its SHA-256, which then opens the archive as well as the password does.
+CANARIES = [
+    ("short ASCII password", "Wipe-canary-5e1d-7c3a-9qZ".encode()),
+    ("long password beyond ASCII", "Wipe-canary-läng-пароль-鍵-\U0001f511-4b8e-0d2f-77c1-e3a9-5f60-b2d4".encode()),
+]
 # Nothing is collected, so the heap need only hold the start-up.
 NO_COLLECTION = ["-XX:+UnlockExperimentalVMOptions", "-XX:+UseEpsilonGC", "-Xmx1g", "-XX:+DisableAttachMechanism"]
 DUMPER = """package dump;
@@ -49,30 +54,45 @@ class ClearsThePassword(common.ToolTestCase):
     def test_no_copy_left_in_the_heap_once_the_application_runs(self):
         with tempfile.TemporaryDirectory(prefix="vrel-copies-") as name:
             tmp = Path(name)
-            key_file = tmp / "canary.key"
-            common.write_key_file(key_file, FIELDS)
-            archive = tmp / "dump.vrel"
-            packed = common.pack(dumper_jar(tmp), key_file, archive)
-            self.assertEqual(packed.returncode, 0, packed.stderr)
-            heap = tmp / "heap.hprof"
-            ran = subprocess.run([common.CONFIG["java"], *NO_COLLECTION, "-jar", str(archive), str(heap)],
-                                 input=common.key_block(FIELDS), capture_output=True, env=common.clean_env(),
-                                 timeout=120)
-            self.assertEqual(ran.returncode, 0, ran.stderr)
-            dump = heap.read_bytes()
-            # An HMAC keyed with the password holds it XORed with its pads.
-            forms = {
-                "UTF-8": PASSWORD,
-                "UTF-16BE": PASSWORD.decode().encode("utf-16-be"),
-                "UTF-16LE": PASSWORD.decode().encode("utf-16-le"),
-                "HMAC inner pad": bytes(b ^ 0x36 for b in PASSWORD),
-                "HMAC outer pad": bytes(b ^ 0x5C for b in PASSWORD),
-            }
-            self.assertIn(b"dump.Dump", dump, "the dump does not look like this application's heap")
-            for form, text in forms.items():
-                with self.subTest(form):
-                    self.assertFalse(text in dump, f"the password, {form}, is in the heap")
+            application = dumper_jar(tmp)
+            for canary, password in CANARIES:
+                with self.subTest(canary):
+                    self.assert_no_copy(tmp / canary.replace(" ", "-"), application, password)
 
+    def assert_no_copy(self, tmp, application, password):
+        tmp.mkdir()
+        fields = [b"AES/CTR/NoPadding", b"256", b"128", password]
+        key_file = tmp / "canary.key"
+        common.write_key_file(key_file, fields)
+        archive = tmp / "dump.vrel"
+        packed = common.pack(application, key_file, archive)
+        self.assertEqual(packed.returncode, 0, packed.stderr)
+        heap = tmp / "heap.hprof"
+        ran = subprocess.run([common.CONFIG["java"], *NO_COLLECTION, "-jar", str(archive), str(heap)],
+                             input=common.key_block(fields), capture_output=True, env=common.clean_env(),
+                             timeout=120)
+        self.assertEqual(ran.returncode, 0, ran.stderr)
+        dump = heap.read_bytes()
+        heap.unlink()
+        digest = hashlib.sha256(password).digest()
+        # An HMAC keyed with the password holds it XORed with its pads; a heap
+        # dump writes char and int arrays big-endian.
+        forms = {
+            "UTF-8": password,
+            "UTF-16BE": password.decode().encode("utf-16-be"),
+            "UTF-16LE": password.decode().encode("utf-16-le"),
+            "HMAC inner pad": bytes(b ^ 0x36 for b in password),
+            "HMAC outer pad": bytes(b ^ 0x5C for b in password),
+        }
+        if len(password) > 64:
+            forms.update({
+                "SHA-256": digest,
+                "SHA-256, HMAC inner pad": bytes(b ^ 0x36 for b in digest),
+                "SHA-256, HMAC outer pad": bytes(b ^ 0x5C for b in digest),
+            })
+        self.assertIn(b"dump.Dump", dump, "the dump does not look like this application's heap")
+        for form, text in forms.items():
+            self.assertFalse(text in dump, f"the password, {form}, is in the heap")
 
 if __name__ == "__main__":
     common.run_suite(__doc__, ("--javac", "javac to build the dumping application (default: beside --java)"))

@@ -76,14 +76,16 @@ class GuardTestCase(unittest.TestCase):
         """Exit 8 and the loader's one line; the runtime may have said what it picked up before it."""
         self.assertEqual(result.returncode, WATCHED, result.stderr)
         lines = [line for line in result.stderr.decode(errors="replace").splitlines()
-                 if not line.startswith(("Picked up ", "NOTE: Picked up "))]
+                 if not line.startswith(("Picked up ", "NOTE: Picked up ", "WARNING: "))]
         self.assertEqual(len(lines), 1, result.stderr)
         self.assertTrue(lines[0].startswith("refusing to run: "), lines[0])
         self.assertIn(fragment, lines[0])
         for value in hidden:
             self.assertNotIn(value, lines[0], "the message names the reason, not the variable's value")
-        # A debugger transport announces itself on standard output.
-        stdout = [line for line in result.stdout.splitlines() if not line.startswith(b"Listening for transport")]
+        # A debugger transport announces itself on standard output, as does
+        # the dump of a class archive in the runtime's log.
+        stdout = [line for line in result.stdout.splitlines()
+                  if not line.startswith(b"Listening for transport") and b"][cds]" not in line]
         self.assertEqual(stdout, [], "the application must not have started")
 
 
@@ -126,6 +128,14 @@ class RefusesOtherWatchers(GuardTestCase):
         options_file = Path(FIXTURE["tmp"].name) / "vm.options"
         options_file.write_text("-Dharmless=1\n")
         without_guard = [o for o in LAUNCHER_JVM_OPTIONS if "DisableAttachMechanism" not in o]
+        # A security manager whose policy grants all the loader needs except
+        # a view of the start options, which could then carry any agent.
+        no_view = Path(FIXTURE["tmp"].name) / "no-management.policy"
+        no_view.write_text("grant {\n" + "".join(f"    permission {p};\n" for p in [
+            'java.lang.RuntimePermission "*"', 'java.util.PropertyPermission "*", "read,write"',
+            'java.io.FilePermission "<<ALL FILES>>", "read,write,execute,delete"',
+            'java.lang.reflect.ReflectPermission "*"', 'java.security.SecurityPermission "*"',
+            'java.net.NetPermission "*"']) + "};\n")
         cases = [(f"attach switched off by {variable}", {variable: "-XX:-DisableAttachMechanism"},
                   LAUNCHER_JVM_OPTIONS, f"{variable} switches the attach guard off") for variable in OPTION_VARIABLES]
         cases += [
@@ -148,6 +158,21 @@ class RefusesOtherWatchers(GuardTestCase):
             ("attach switched back off on the command line", {}, LAUNCHER_JVM_OPTIONS + ["-XX:-DisableAttachMechanism"],
              "attach mechanism is on"),
             ("started without the attach guard", {}, without_guard, "attach mechanism is on"),
+            ("dynamic class archive from a variable", {"JAVA_TOOL_OPTIONS": "-XX:ArchiveClassesAtExit={dump}/dyn.jsa"},
+             LAUNCHER_JVM_OPTIONS, "JAVA_TOOL_OPTIONS writes the loaded classes or the heap to a file"),
+            ("dynamic class archive on the command line", {},
+             LAUNCHER_JVM_OPTIONS + ["-XX:ArchiveClassesAtExit={dump}/dyn.jsa"],
+             "the runtime writes the loaded classes or the heap to a file"),
+            ("heap dump on running out of memory from a variable", {"_JAVA_OPTIONS": "-XX:+HeapDumpOnOutOfMemoryError"},
+             LAUNCHER_JVM_OPTIONS, "_JAVA_OPTIONS writes the loaded classes or the heap to a file"),
+            ("command on running out of memory from a variable",
+             {"JDK_JAVA_OPTIONS": '"-XX:OnOutOfMemoryError=touch {dump}/ran"'},
+             LAUNCHER_JVM_OPTIONS, "JDK_JAVA_OPTIONS runs a command on a crash"),
+            ("command on a crash from a variable", {"JAVA_TOOL_OPTIONS": "'-XX:OnError=touch {dump}/ran'"},
+             LAUNCHER_JVM_OPTIONS, "JAVA_TOOL_OPTIONS runs a command on a crash"),
+            ("start options withheld by a security manager", {},
+             LAUNCHER_JVM_OPTIONS + ["-Djava.security.manager", f"-Djava.security.policy=={no_view}"],
+             "cannot read the runtime's start options"),
         ]
         for name, env, jvm, fragment in cases:
             with self.subTest(name):
@@ -157,6 +182,11 @@ class RefusesOtherWatchers(GuardTestCase):
                 result = run(FIXTURE["archive"], FIXTURE["block"], jvm, env)
                 self.assert_refused(result, fragment, list(env.values()))
                 self.assertFalse({p.name[:-len(".class")] for p in dump.iterdir()} & FIXTURE["app_classes"])
+                # The runtime writes its class archive at any exit, a refusal's
+                # too; only the loader's and the runtime's classes may be in it.
+                archived = (dump / "dyn.jsa").read_bytes() if (dump / "dyn.jsa").exists() else b""
+                for app_class in FIXTURE["app_classes"]:
+                    self.assertNotIn(app_class.replace(".", "/").encode(), archived)
 
 
 class LetsAPlainRuntimeRun(GuardTestCase):

@@ -11,6 +11,9 @@ namespace {
 constexpr int kMaxBits = 4096;
 constexpr int kAesBlockBits = 128;
 constexpr int kGcmMinIvBits = 96;
+// Far above any real password, and so far under the loader's 64 KiB key
+// block that the four lines always fit it.
+constexpr std::size_t kMaxPasswordBytes = 1024;
 
 enum class Mode { cbc, ctr, gcm };
 
@@ -137,6 +140,7 @@ KeyFault checkKeyFields(std::string_view transformationField, std::string_view k
       break;
   }
   if (password.empty()) return KeyFault::passwordEmpty;
+  if (password.size() > kMaxPasswordBytes) return KeyFault::passwordTooLong;
   if (!isUtf8(password)) return KeyFault::passwordNotUtf8;
   return KeyFault::none;
 }
@@ -171,6 +175,8 @@ std::string keyFaultText(KeyFault fault) {
     case KeyFault::gcmIvSize: return "line 3 (IV size): GCM needs an IV of at least 96 bits";
     case KeyFault::passwordNotUtf8: return "line 4 is not valid UTF-8";
     case KeyFault::passwordEmpty: return "line 4 (password) is empty";
+    case KeyFault::passwordTooLong:
+      return "line 4 (password) is longer than " + std::to_string(kMaxPasswordBytes) + " bytes";
   }
   return "";
 }

@@ -1,9 +1,10 @@
 // What the four key fields may hold: an allow-list of transformations (AES
 // with CBC/PKCS5Padding, CTR/NoPadding or GCM/NoPadding), their key and IV
-// sizes, and a non-empty UTF-8 password. The archive's loader and packer apply
-// the same rule (java/loader/src/vrelrt/loader/KeyRule.java) in the same
-// words, so a key file the build takes is one the archive takes;
-// tests/key_rules.txt holds the cases all of them must agree on.
+// sizes, and a non-empty UTF-8 password of at most 1024 bytes. The archive's
+// loader and packer apply the same rule
+// (java/loader/src/vrelrt/loader/KeyRule.java) in the same words, so a key
+// file the build takes is one the archive takes; tests/key_rules.txt holds
+// the cases all of them must agree on.
 #pragma once
 
 #include <string>
@@ -35,7 +36,8 @@ enum class KeyFault {
   gcmIvSize,
   passwordNotUtf8,
   passwordEmpty,
-  last = passwordEmpty,
+  passwordTooLong,
+  last = passwordTooLong,
 };
 
 // The first rule the fields break, in line order.

@@ -6,11 +6,13 @@ public final class ArchiveLayout {
     public static final String HEADER = "VREL-INF/header";
     public static final int INDEX_BLOB = 0;
     /**
-     * The largest plaintext of one application entry. The loader holds an
-     * entry whole, sealed and open, in a runtime started with -Xmx800m; the
-     * packer refuses a jar with a larger entry.
+     * The largest plaintext of one application entry. While the loader opens
+     * an entry it holds up to about three copies of it (decrypted, inflating
+     * and the exact result), and the application may hold it again, in a
+     * runtime started with -Xmx800m whose young half a large array may not
+     * fit; the packer refuses a jar with a larger entry.
      */
-    public static final int MAX_ENTRY_BYTES = 256 << 20;
+    public static final int MAX_ENTRY_BYTES = 64 << 20;
     /** The largest plaintext index: the names of about a million entries. */
     public static final int MAX_INDEX_BYTES = 64 << 20;
 

@@ -58,8 +58,6 @@ final class ArchiveReader {
         KeyMaterial keys;
         try {
             keys = KeyMaterial.derive(settings.password(), header.salt(), header.iterations);
-        } catch (GeneralSecurityException e) {
-            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE, "this Java runtime has no PBKDF2WithHmacSHA256");
         } finally {
             settings.forgetPassword();
         }
@@ -83,13 +81,19 @@ final class ArchiveReader {
         }
     }
 
-    /** The decrypted bytes of a blob; fails if it is missing or was altered. */
+    /**
+     * The decrypted bytes of a blob; fails if it is missing or was altered,
+     * or if the runtime has no room left for it. The sealed bytes go straight
+     * to the cipher, which lets them go once decrypted.
+     */
     byte[] openBlob(int blob) throws LoaderFailure {
         String name = ArchiveLayout.blobEntry(blob);
         int maxPlain = blob == ArchiveLayout.INDEX_BLOB ? ArchiveLayout.MAX_INDEX_BYTES : ArchiveLayout.MAX_ENTRY_BYTES;
         try {
-            byte[] sealed = readEntry(zip, fileBytes, name, ArchiveLayout.maxSealedBytes(maxPlain));
-            return cipher.open(blob, sealed, maxPlain);
+            return cipher.open(blob, readEntry(zip, fileBytes, name, ArchiveLayout.maxSealedBytes(maxPlain)), maxPlain);
+        } catch (OutOfMemoryError e) {
+            throw new LoaderFailure(ExitCode.ARCHIVE_DAMAGED,
+                    "cannot open " + name + ": this Java runtime has not enough memory left for it");
         } catch (BlobCipher.IntegrityException e) {
             throw damaged(name + " " + e.getMessage());
         } catch (GeneralSecurityException e) {

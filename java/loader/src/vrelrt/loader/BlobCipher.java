@@ -84,7 +84,9 @@ public final class BlobCipher {
     /**
      * Refuses a blob that would inflate past maxPlain bytes. Several
      * class-loading threads may ask at once; they take turns with the one
-     * cipher and MAC.
+     * cipher and MAC. The caller hands over {@code sealed}: it is let go once
+     * decrypted, so a large entry is never held sealed, decrypted and
+     * inflated at once.
      */
     public synchronized byte[] open(int blob, byte[] sealed, int maxPlain) throws GeneralSecurityException {
         int length = sealed.length - TAG_BYTES;
@@ -102,6 +104,7 @@ public final class BlobCipher {
         } catch (BadPaddingException | IllegalBlockSizeException e) {
             throw new IntegrityException("does not decrypt");
         }
+        sealed = null;
         return inflate(compressed, maxPlain);
     }
 
@@ -149,27 +152,37 @@ public final class BlobCipher {
         }
     }
 
+    /**
+     * Inflates into an array that starts at the compressed size and doubles,
+     * so a blob costs memory in proportion to what it holds, not to the
+     * ceiling. A stream that fills maxPlain is tried for one byte more.
+     */
     private static byte[] inflate(byte[] compressed, int maxPlain) throws IntegrityException {
         Inflater inflater = new Inflater();
+        byte[] out = new byte[(int) Math.min(compressed.length + 64L, maxPlain)];
+        int length = 0;
         try {
             inflater.setInput(compressed);
-            ByteArrayOutputStream out = new ByteArrayOutputStream((int) Math.min(compressed.length * 3L + 64, maxPlain));
-            byte[] chunk = new byte[8192];
+            byte[] probe = new byte[1];
             while (!inflater.finished()) {
-                int n = inflater.inflate(chunk);
+                if (length == out.length && length < maxPlain) {
+                    out = Arrays.copyOf(out, (int) Math.min(2L * length, maxPlain));
+                }
+                boolean full = length == out.length;
+                int n = full ? inflater.inflate(probe) : inflater.inflate(out, length, out.length - length);
                 if (n == 0 && (inflater.needsInput() || inflater.needsDictionary())) {
                     throw new IntegrityException("is cut short");
                 }
-                if (n > maxPlain - out.size()) {
+                if (full && n > 0) {
                     throw new IntegrityException("inflates past the largest entry an archive holds");
                 }
-                out.write(chunk, 0, n);
+                length += n;
             }
-            return out.toByteArray();
         } catch (DataFormatException e) {
             throw new IntegrityException("does not decompress");
         } finally {
             inflater.end();
         }
+        return length == out.length ? out : Arrays.copyOf(out, length);
     }
 }

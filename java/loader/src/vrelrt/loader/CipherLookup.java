@@ -58,8 +58,12 @@ final class CipherLookup implements Runnable {
         }
     }
 
-    /** Throws what the lookup threw: the runtime has no such transformation, or no HMAC-SHA256. */
-    BlobCipher cipher(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
+    /**
+     * Throws what the lookup threw when the runtime has no such transformation
+     * or no HMAC-SHA256; anything else the lookup died of is a refusal of
+     * its own, named by its class, since its message could be anything.
+     */
+    BlobCipher cipher(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException, LoaderFailure {
         awaitFinished();
         if (failure instanceof NoSuchPaddingException) {
             throw (NoSuchPaddingException) failure;
@@ -67,11 +71,10 @@ final class CipherLookup implements Runnable {
         if (failure instanceof NoSuchAlgorithmException) {
             throw (NoSuchAlgorithmException) failure;
         }
-        if (failure instanceof RuntimeException) {
-            throw (RuntimeException) failure;
-        }
         if (failure != null) {
-            throw (Error) failure;
+            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE,
+                    "this Java runtime failed to look up the cipher and HMAC-SHA256 ("
+                    + failure.getClass().getName() + ")");
         }
         return new BlobCipher(settings, keys, cipher, mac);
     }

@@ -13,7 +13,7 @@ import java.util.List;
  * The four key fields, in their order: cipher transformation, key size in
  * bits, IV size in bits, password. The packer reads them from a key file and
  * the loader from its standard input; both go through here so they agree on
- * what a valid field is ({@link KeyRule} for the first three). The password
+ * what a valid field is ({@link KeyRule}, and strict UTF-8 for the password). The password
  * never becomes a String: it is held as characters, which the owner clears.
  */
 public final class CipherSettings {
@@ -44,9 +44,7 @@ public final class CipherSettings {
             throw new InvalidField("has " + lines.size() + " lines, expected 4");
         }
         KeyRule cipher = KeyRule.check(lines.get(0), lines.get(1), lines.get(2));
-        if (lines.get(3).length == 0) {
-            throw new InvalidField("line 4 (password) is empty");
-        }
+        KeyRule.checkPassword(lines.get(3));
         return new CipherSettings(cipher.transformation, cipher.keyBits, cipher.ivBits, decode(lines.get(3), 4));
     }
 

@@ -12,7 +12,7 @@ final class ExitCode {
     static final int CIPHER_UNAVAILABLE = 4;
     /** The password (or the other cipher settings) is not the one the archive was packed with. */
     static final int WRONG_PASSWORD = 5;
-    /** The archive is missing, unreadable, or an entry failed its integrity check. */
+    /** The archive is missing, unreadable, an entry failed its integrity check, or no memory was left to open one. */
     static final int ARCHIVE_DAMAGED = 6;
     /** The archive is intact but its application cannot be started (no such main class or method). */
     static final int CANNOT_START = 7;

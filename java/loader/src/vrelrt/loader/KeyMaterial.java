@@ -2,6 +2,8 @@ package vrelrt.loader;
 
 import java.nio.ByteBuffer;
 import java.nio.CharBuffer;
+import java.nio.charset.CharsetEncoder;
+import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
 import java.security.GeneralSecurityException;
 import java.util.Arrays;
@@ -43,14 +45,23 @@ public final class KeyMaterial {
     /**
      * The password's UTF-8 bytes, as SecretKeyFactory's PBKDF2 takes them, go
      * into one buffer sized for the worst case, so no outgrown copy is left
-     * behind, and are cleared once used.
+     * behind, and are cleared once used. An unpaired surrogate has no UTF-8
+     * form; the encoder would stop in front of it and leave a shorter
+     * password, so it is refused instead. PBKDF2 is written out here, so
+     * derivation asks the runtime for nothing that could be missing.
      */
-    public static KeyMaterial derive(char[] password, byte[] salt, int iterations) throws GeneralSecurityException {
+    public static KeyMaterial derive(char[] password, byte[] salt, int iterations) {
         byte[] work = new byte[password.length * 3];
         byte[] bytes = null;
         try {
             ByteBuffer out = ByteBuffer.wrap(work);
-            StandardCharsets.UTF_8.newEncoder().encode(CharBuffer.wrap(password), out, true);
+            CharsetEncoder encoder = StandardCharsets.UTF_8.newEncoder()
+                    .onMalformedInput(CodingErrorAction.REPORT)
+                    .onUnmappableCharacter(CodingErrorAction.REPORT);
+            if (!encoder.encode(CharBuffer.wrap(password), out, true).isUnderflow()
+                    || !encoder.flush(out).isUnderflow()) {
+                throw new IllegalArgumentException("the password holds an unpaired surrogate, which has no UTF-8 form");
+            }
             bytes = Arrays.copyOf(work, out.position());
             return new KeyMaterial(Pbkdf2.hmacSha256(bytes, salt, iterations));
         } finally {

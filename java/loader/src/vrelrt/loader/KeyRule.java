@@ -4,7 +4,7 @@ import java.nio.charset.StandardCharsets;
 import java.util.Locale;
 
 /**
- * What the first three key fields may ask for. An allow-list rather than
+ * What the first three key fields may ask for, and how long the fourth may be. An allow-list rather than
  * whatever the runtime offers: the runtime also offers ECB, RC4, DES and IVs
  * of a byte, each of which would let equal or known entries give the others
  * away. The packer, the loader and the native build's key file reader
@@ -15,6 +15,11 @@ import java.util.Locale;
 final class KeyRule {
     /** Far above any real cipher, low enough that derivation stays trivial. */
     static final int MAX_BITS = 4096;
+    /**
+     * Far above any real password, and so far under the loader's 64 KiB key
+     * block that the four lines always fit it.
+     */
+    static final int MAX_PASSWORD_BYTES = 1024;
 
     private static final String TRANSFORMATION = "line 1 (transformation)";
     private static final String ACCEPTED = "AES/CBC/PKCS5Padding, AES/CTR/NoPadding or AES/GCM/NoPadding";
@@ -47,6 +52,16 @@ final class KeyRule {
         }
         // Only ASCII gets this far.
         return new KeyRule(new String(transformation, StandardCharsets.US_ASCII), keyBits, ivBits);
+    }
+
+    /** The password's length in UTF-8 bytes; {@link CipherSettings} judges its encoding after this. */
+    static void checkPassword(byte[] field) throws CipherSettings.InvalidField {
+        if (field.length == 0) {
+            throw refused("line 4 (password) is empty");
+        }
+        if (field.length > MAX_PASSWORD_BYTES) {
+            throw refused("line 4 (password) is longer than " + MAX_PASSWORD_BYTES + " bytes");
+        }
     }
 
     /** The accepted mode in lower case, or the reason the transformation is refused. */

@@ -33,7 +33,13 @@ final class Pbkdf2 {
 
     /** The caller owns and clears {@code password}. */
     static byte[] hmacSha256(byte[] password, byte[] salt, int iterations) {
-        byte[] key = password.length > SHA256_BLOCK ? toBytes(sha256(INITIAL, 0, password)) : password;
+        byte[] key = password;
+        if (password.length > SHA256_BLOCK) {
+            // HMAC keys with the password's digest, which opens the archive as well as the password does.
+            int[] digest = sha256(INITIAL, 0, password);
+            key = toBytes(digest);
+            Arrays.fill(digest, 0);
+        }
         int[] inner = keyed(key, 0x36);
         int[] outer = keyed(key, 0x5c);
         if (key != password) {

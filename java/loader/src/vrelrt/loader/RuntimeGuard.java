@@ -6,10 +6,12 @@ import java.util.List;
 /**
  * Refuses a runtime set up to watch the application: one that loads a Java or
  * native agent, puts classes of its own before the runtime's or the loader's,
- * opens remote management, listens for a debugger, or leaves the attach mechanism on (the
- * launcher starts the runtime with -XX:+DisableAttachMechanism). The variables
- * a runtime takes options from reach it from whoever starts the launcher, so
- * they are read first, before the key block. The runtime's own account of its
+ * opens remote management, listens for a debugger, writes its loaded classes
+ * or heap to a file or hands them to a command, or leaves the attach
+ * mechanism on (the launcher starts the runtime with
+ * -XX:+DisableAttachMechanism). The variables a runtime takes options from
+ * reach it from whoever starts the launcher, so they are read first, before
+ * the key block. The runtime's own account of its
  * start options needs java.management, whose start-up costs tens of
  * milliseconds; it runs on a thread of its own beside key derivation and is
  * awaited before the first decryption. A runtime without that module still
@@ -66,8 +68,20 @@ final class RuntimeGuard {
             thread.setDaemon(true);
         }
 
+        /**
+         * Whatever else ends the check refuses the runtime: a verdict never
+         * reached must not read as one that found nothing.
+         */
         @Override
         public void run() {
+            try {
+                judge();
+            } catch (Throwable e) {
+                reason = "cannot read the runtime's start options (" + e.getClass().getName() + ")";
+            }
+        }
+
+        private void judge() {
             List<String> options = StartOptionSource.read();
             if (options == null) {
                 return;
@@ -109,11 +123,11 @@ final class RuntimeGuard {
 
     /** Kept apart so that a runtime without java.management fails only here, on first use. */
     private static final class StartOptionSource {
-        /** The runtime's start options, or null where it cannot say. */
+        /** The runtime's start options, or null where it has no java.management. */
         static List<String> read() {
             try {
                 return java.lang.management.ManagementFactory.getRuntimeMXBean().getInputArguments();
-            } catch (LinkageError | RuntimeException noManagement) {
+            } catch (LinkageError noManagement) {
                 return null;
             }
         }
@@ -138,6 +152,18 @@ final class RuntimeGuard {
         }
         if (option.startsWith("-Dcom.sun.management.jmxremote")) {
             return "opens remote management, which can dump the heap";
+        }
+        // The runtime lists the options of a -XX:Flags file without their "-XX:".
+        String flag = option.startsWith("-XX:") ? option.substring(4) : option;
+        // A dynamic class archive takes classes of every loader, decrypted,
+        // as the runtime exits; a heap dump holds the key.
+        if (flag.startsWith("ArchiveClassesAtExit=") || flag.equals("+DynamicDumpSharedSpaces")
+                || flag.equals("+AutoCreateSharedArchive") || flag.equals("+HeapDumpOnOutOfMemoryError")) {
+            return "writes the loaded classes or the heap to a file";
+        }
+        // Such a command can read the whole heap of the failing runtime.
+        if (flag.startsWith("OnError=") || flag.startsWith("OnOutOfMemoryError=")) {
+            return "runs a command on a crash or when memory runs out";
         }
         return null;
     }
