@@ -10,7 +10,8 @@ import subprocess
 import time
 import unittest
 
-from relay_env import (CANNOT_START, CONNECTION_LOST, RELAY, RelayServer, app_jar, lines, marked_folder, read_line)
+from relay_env import (CANNOT_START, CONNECTION_LOST, RELAY, RelayServer, app_jar, is_ours, lines, marked_folder,
+                       read_line)
 from wine_env import wine_environment
 
 RUNTIME_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
@@ -122,7 +123,7 @@ class Streaming(RelayCase):
             self.assertEqual(server.wait(), 0)
             self.assertIn("client went away", server.log())
             for pid in server.runtime_pids():
-                self.assertFalse(os.path.exists("/proc/%d" % pid), "runtime %d still alive" % pid)
+                self.assertFalse(is_ours(pid), "runtime %d still alive" % pid)
 
 
 class RelayFailures(RelayCase):
