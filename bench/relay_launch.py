@@ -21,6 +21,7 @@ import argparse
 import os
 import pathlib
 import random
+import select
 import shutil
 import statistics
 import subprocess
@@ -31,6 +32,28 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 RUNTIME_ARGS = ["-Xmx800m", "-XX:NewRatio=1", "-XX:+DisableAttachMechanism", "-jar", "pelorand-print.vrel"]
 WARM_UP = 2
+# What a run may take to print its output, and the server to come up.
+RUN_SECONDS = 300
+READY_SECONDS = 30
+
+
+class Stalled(Exception):
+    """A process printed nothing more within its time."""
+
+
+def read_line(stream, deadline):
+    """One line from a pipe by the monotonic time deadline, b"" at its end;
+    raises Stalled when the line has not come by then."""
+    line = b""
+    while not line.endswith(b"\n"):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([stream], [], [], remaining)[0]:
+            raise Stalled
+        byte = os.read(stream.fileno(), 1)
+        if not byte:
+            break
+        line += byte
+    return line
 
 
 def key_block(key_file):
@@ -50,15 +73,22 @@ def timed(command, cwd, env=None, stdin=None, expected_lines=None):
     if stdin:
         process.stdin.write(stdin)
         process.stdin.close()
-    first = process.stdout.readline()
-    first_line = time.perf_counter() - start
-    printed = [first]
-    while first and (expected_lines is None or len(printed) < expected_lines):
-        line = process.stdout.readline()
-        if not line:
-            break
-        printed.append(line)
-    status = process.wait(300)
+    deadline = time.monotonic() + RUN_SECONDS
+    try:
+        first = read_line(process.stdout, deadline)
+        first_line = time.perf_counter() - start
+        printed = [first]
+        while first and (expected_lines is None or len(printed) < expected_lines):
+            line = read_line(process.stdout, deadline)
+            if not line:
+                break
+            printed.append(line)
+        status = process.wait(max(1, deadline - time.monotonic()))
+    except (Stalled, subprocess.TimeoutExpired):
+        process.kill()
+        process.wait()
+        sys.exit("relay_launch.py: %s did not print its output and end within %d s; stopped it"
+                 % (command[0], RUN_SECONDS))
     exited = time.perf_counter() - start
     process.stdout.close()
     errors.seek(0)
@@ -74,8 +104,12 @@ def relayed(folder, env, expected_lines):
                                str(folder / "jre" / "bin" / "relay.conn"), "--idle", "120"],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
-        if server.stdout.readline() != b"ready\n":
-            raise RuntimeError("the relay server did not start")
+        try:
+            ready = read_line(server.stdout, time.monotonic() + READY_SECONDS)
+        except Stalled:
+            sys.exit("relay_launch.py: the relay server was not ready within %d s" % READY_SECONDS)
+        if ready != b"ready\n":
+            sys.exit("relay_launch.py: the relay server did not start")
         result = timed(["wine", "launcher.exe"], folder, env=env, expected_lines=expected_lines)
         server.wait(30)
     finally:

@@ -7,7 +7,9 @@ Windows stand-in java.exe (java_relay.cpp), then ends.
 It listens on 127.0.0.1 at a port the system picks, writes "PORT TOKEN" to
 the connection file (mode 0600, the token random for this run) and prints
 "ready" on its standard output. It ends after one run, after --idle seconds
-without a connection, or after a few connections that fail the token.
+without a run, or after a few connections that fail the token. A connection
+has a few seconds for its whole request (never past the idle time), however
+slowly its bytes come.
 
 Wire format: frames of one type byte, a 4-byte big-endian length, then the
 payload. Client to server: T token, D host working directory, A argument (one
@@ -29,7 +31,7 @@ import threading
 import time
 
 RUNTIME_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
-REQUEST_SECONDS = 10
+REQUEST_SECONDS = 5
 MAX_TOKEN = 128
 MAX_FIELD = 64 * 1024
 MAX_FIELDS = 4096
@@ -51,9 +53,21 @@ class Log:
         self.stream.flush()
 
 
-def receive_exactly(conn, size):
+def settimeout_until(conn, deadline):
+    """Gives the next wait on conn what is left until deadline (a monotonic
+    time); a timeout per wait alone would let a client that sends a byte now
+    and then hold the server as long as it likes."""
+    remaining = deadline - time.monotonic()
+    if remaining <= 0:
+        raise socket.timeout("the request was not complete in time")
+    conn.settimeout(remaining)
+
+
+def receive_exactly(conn, size, deadline=None):
     data = bytearray()
     while len(data) < size:
+        if deadline is not None:
+            settimeout_until(conn, deadline)
         chunk = conn.recv(size - len(data))
         if not chunk:
             raise EOFError
@@ -61,11 +75,11 @@ def receive_exactly(conn, size):
     return bytes(data)
 
 
-def receive_frame(conn, limit):
-    kind, length = struct.unpack(">cI", receive_exactly(conn, 5))
+def receive_frame(conn, limit, deadline=None):
+    kind, length = struct.unpack(">cI", receive_exactly(conn, 5, deadline))
     if length > limit:
         raise Refused("a frame of %d bytes is over the limit" % length)
-    return kind, receive_exactly(conn, length)
+    return kind, receive_exactly(conn, length, deadline)
 
 
 class Sender:
@@ -84,11 +98,11 @@ class Sender:
                 return False
 
 
-def read_request(conn):
+def read_request(conn, deadline):
     """(working directory, arguments, runtime variables) of a request whose token was accepted."""
     cwd, args, variables = None, [], {}
     for _ in range(MAX_FIELDS):
-        kind, payload = receive_frame(conn, MAX_FIELD)
+        kind, payload = receive_frame(conn, MAX_FIELD, deadline)
         text = payload.decode("utf-8", "surrogateescape")
         if kind == b"D" and cwd is None:
             cwd = text
@@ -147,15 +161,15 @@ def pump_input(conn, process, client_gone):
         process.kill()
 
 
-def serve(conn, java, log):
-    """Runs the one request of this connection; gives its exit code."""
+def serve(conn, java, log, deadline):
+    """Runs the one request of this connection, which must be complete by
+    deadline; gives its exit code."""
     sender = Sender(conn)
-    conn.settimeout(REQUEST_SECONDS)
     try:
-        cwd, args, variables = read_request(conn)
+        cwd, args, variables = read_request(conn, deadline)
     except Refused as refusal:
         log("request refused: %s" % refusal)
-        refuse(conn, str(refusal))
+        refuse(conn, str(refusal), deadline)
         return None
     env = {k: v for k, v in os.environ.items() if k not in RUNTIME_VARIABLES}
     env.update(variables)
@@ -164,7 +178,7 @@ def serve(conn, java, log):
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
     except OSError as error:
         log("cannot start %s: %s" % (java, error))
-        refuse(conn, "cannot start the host's java: %s" % error.strerror)
+        refuse(conn, "cannot start the host's java: %s" % error.strerror, deadline)
         return None
     log("run pid %d: %d argument(s) in %s, variables %s" % (process.pid, len(args), cwd, sorted(variables)))
     conn.settimeout(None)
@@ -196,24 +210,23 @@ def serve(conn, java, log):
     return status
 
 
-def check_token(conn, token):
-    conn.settimeout(REQUEST_SECONDS)
+def check_token(conn, token, deadline):
     try:
-        kind, shown = receive_frame(conn, MAX_TOKEN)
+        kind, shown = receive_frame(conn, MAX_TOKEN, deadline)
     except Refused:
         return False
     return kind == b"T" and hmac.compare_digest(shown, token.encode("ascii"))
 
 
-def refuse(conn, text):
+def refuse(conn, text, deadline):
     """Tells the client why nothing runs. The rest of its request is read and
-    dropped first: closing with it unread would reset the connection, and the
-    client could lose the reason."""
+    dropped first, until deadline: closing with it unread would reset the
+    connection, and the client could lose the reason."""
     Sender(conn).send(b"F", text.encode("utf-8"))
     try:
         conn.shutdown(socket.SHUT_WR)
-        conn.settimeout(2)
         for _ in range(64):
+            settimeout_until(conn, deadline)
             if not conn.recv(CHUNK):
                 break
     except OSError:
@@ -267,17 +280,21 @@ def main():
                 continue
             with conn:
                 log("connection from %s:%d" % peer)
+                request_deadline = min(time.monotonic() + REQUEST_SECONDS, deadline)
                 try:
-                    accepted = check_token(conn, token)
+                    accepted = check_token(conn, token, request_deadline)
+                except socket.timeout:
+                    log("no whole token in time")
+                    accepted = False
                 except (EOFError, OSError):
                     accepted = False
                 if not accepted:
                     refusals += 1
                     log("token refused")
-                    refuse(conn, "token refused")
+                    refuse(conn, "token refused", request_deadline)
                     continue
                 try:
-                    code = serve(conn, options.java, log)
+                    code = serve(conn, options.java, log, request_deadline)
                 except (EOFError, OSError) as error:
                     log("request ended early: %s" % (error or "end of stream"))
                     code = None

@@ -148,5 +148,70 @@ def read_line(stream, timeout):
     return data
 
 
+def _process(pid):
+    """(command line, working directory) of a live process, or None."""
+    entry = pathlib.Path("/proc/%d" % pid)
+    try:
+        command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        return command, os.readlink(entry / "cwd")
+    except OSError:
+        return None
+
+
+def is_ours(pid):
+    """Whether PID is a live process of this run: its command line or working
+    directory names MARKER. Pids come round again, and other jobs run java
+    as the same user, so a pid alone says nothing."""
+    facts = _process(pid)
+    return facts is not None and any(MARKER in fact for fact in facts)
+
+
+def our_processes():
+    """{pid: command line} of this run's live processes but this one."""
+    found = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        facts = _process(int(entry.name)) if entry.name.isdigit() and int(entry.name) != os.getpid() else None
+        if facts and any(MARKER in fact for fact in facts):
+            found[int(entry.name)] = facts[0]
+    return found
+
+
+def our_wineserver():
+    """Pid of the Wine server of this tree's prefix, or None. It keeps its
+    own descriptor of every socket a Windows process opens, and works in a
+    folder named after the prefix's device and inode."""
+    try:
+        prefix = os.stat(TREE / "wineprefix")
+    except OSError:
+        return None
+    folder = "server-%x-%x" % (prefix.st_dev, prefix.st_ino)
+    for entry in pathlib.Path("/proc").iterdir():
+        try:
+            if (entry.name.isdigit() and "wineserver" in (entry / "comm").read_text()
+                    and os.path.basename(os.readlink(entry / "cwd")) == folder):
+                return int(entry.name)
+        except OSError:
+            continue
+    return None
+
+
+def held_sockets(pids):
+    """Inodes of the sockets the processes PIDS hold open."""
+    inodes = set()
+    for pid in pids:
+        try:
+            fds = list(pathlib.Path("/proc/%d/fd" % pid).iterdir())
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                target = os.readlink(fd)
+            except OSError:
+                continue
+            if target.startswith("socket:["):
+                inodes.add(int(target[len("socket:["):-1]))
+    return inodes
+
+
 def lines(data):
     return data.decode("utf-8", "replace").replace("\r\n", "\n").splitlines()

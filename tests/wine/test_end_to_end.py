@@ -8,8 +8,8 @@ import time
 import unittest
 import zipfile
 
-from relay_env import (MARKER, TREE, RelayServer, app_jar, launcher_for, lines, marked_folder, pack,
-                       relay_shipment)
+from relay_env import (TREE, RelayServer, app_jar, held_sockets, is_ours, launcher_for, lines, marked_folder,
+                       our_processes, our_wineserver, pack, relay_shipment)
 from wine_env import ROOT
 
 DUMP_AGENT = ROOT / "tests" / "java" / "dump_agent" / "DumpAgent.java"
@@ -166,25 +166,12 @@ class Refusals(Chain):
                 self.assertFalse(dumped & app_classes, "no class of the application reached the agent")
 
 
-def our_processes():
-    """Processes whose command line or working directory names this run's marker."""
-    found = []
-    for entry in pathlib.Path("/proc").iterdir():
-        if not entry.name.isdigit() or int(entry.name) == os.getpid():
-            continue
-        try:
-            command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode("utf-8", "replace")
-            cwd = os.readlink(entry / "cwd")
-        except OSError:
-            continue
-        if MARKER in command or MARKER in cwd:
-            found.append("%s: %s" % (entry.name, command.strip()))
-    return found
-
-
-def open_connections(ports):
-    """Loopback sockets on the servers' ports in any state but TIME_WAIT, which
-    the kernel keeps for a while after a clean close without any process."""
+def open_connections(ports, holders):
+    """Loopback sockets on the servers' ports that the processes HOLDERS keep
+    open. A socket no process holds (TIME_WAIT, a close under way) is the
+    kernel's to end, and any other socket on those ports belongs to whoever
+    the system has handed the port to since."""
+    held = held_sockets(holders)
     found = []
     for table in ("/proc/net/tcp", "/proc/net/tcp6"):
         try:
@@ -193,11 +180,18 @@ def open_connections(ports):
             continue
         for row in rows:
             fields = row.split()
-            local, remote, state = (int(fields[1].rsplit(":", 1)[1], 16), int(fields[2].rsplit(":", 1)[1], 16),
-                                    fields[3])
-            if (local in ports or remote in ports) and state != "06":
+            local, remote = (int(fields[1].rsplit(":", 1)[1], 16), int(fields[2].rsplit(":", 1)[1], 16))
+            if (local in ports or remote in ports) and int(fields[9]) in held:
                 found.append(row.strip())
     return found
+
+
+def leftover_perf_data(runtimes):
+    """The runtimes' perf-data files still there. A file whose pid another
+    job's process has now is that process's."""
+    folder = pathlib.Path("/tmp/hsperfdata_%s" % getpass.getuser())
+    return [pid for pid in runtimes
+            if (folder / str(pid)).exists() and (not os.path.exists("/proc/%d" % pid) or is_ours(pid))]
 
 
 class Repeated(Chain):
@@ -224,11 +218,15 @@ class Repeated(Chain):
             if not our_processes():
                 break
             time.sleep(0.2)
-        self.assertEqual(our_processes(), [])
-        self.assertEqual(open_connections(ports), [])
+        # One look at both. The Wine server stays up and keeps its own
+        # descriptor of each Windows process's socket: a socket it still
+        # holds on a server's port outlived its process.
+        leftovers = our_processes()
+        wineserver = our_wineserver()
+        self.assertEqual(open_connections(ports, list(leftovers) + ([wineserver] if wineserver else [])), [])
+        self.assertEqual(leftovers, {})
         self.assertEqual(sorted(shipment.folder.rglob("*")), files_before)
-        perf_data = pathlib.Path("/tmp/hsperfdata_%s" % getpass.getuser())
-        self.assertEqual([pid for pid in runtimes if (perf_data / str(pid)).exists()], [])
+        self.assertEqual(leftover_perf_data(runtimes), [])
 
 
 if __name__ == "__main__":

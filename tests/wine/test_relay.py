@@ -2,13 +2,16 @@
 what comes back, and how it fails."""
 import os
 import pathlib
+import select
 import shutil
 import socket
 import struct
 import subprocess
+import time
 import unittest
 
-from relay_env import (CANNOT_START, CONNECTION_LOST, RELAY, RelayServer, app_jar, lines, marked_folder, read_line)
+from relay_env import (CANNOT_START, CONNECTION_LOST, RELAY, RelayServer, app_jar, is_ours, lines, marked_folder,
+                       read_line)
 from wine_env import wine_environment
 
 RUNTIME_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
@@ -120,7 +123,7 @@ class Streaming(RelayCase):
             self.assertEqual(server.wait(), 0)
             self.assertIn("client went away", server.log())
             for pid in server.runtime_pids():
-                self.assertFalse(os.path.exists("/proc/%d" % pid), "runtime %d still alive" % pid)
+                self.assertFalse(is_ours(pid), "runtime %d still alive" % pid)
 
 
 class RelayFailures(RelayCase):
@@ -193,6 +196,26 @@ def exchange(port, data):
     return frames
 
 
+def trickle_until_cut_off(port, data, pause, timeout):
+    """Sends DATA a byte at a time, PAUSE seconds apart; gives the time the
+    server ended the connection, or None if it had not within TIMEOUT."""
+    deadline = time.monotonic() + timeout
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as conn:
+        for byte in data:
+            try:
+                conn.sendall(bytes([byte]))
+                readable = select.select([conn], [], [], max(0, min(pause, deadline - time.monotonic())))[0]
+                while readable:
+                    if not conn.recv(65536):
+                        return time.monotonic()
+                    readable = select.select([conn], [], [], 0)[0]
+            except OSError:
+                return time.monotonic()
+            if time.monotonic() >= deadline:
+                return None
+    return None
+
+
 class Server(RelayCase):
     def test_hostile_requests_run_nothing(self):
         # (name, what follows a right token, the refusal's text)
@@ -222,6 +245,23 @@ class Server(RelayCase):
                 answer = exchange(server.port(), frame(b"T", shown) + request)
                 self.assertEqual(answer, [(b"F", b"token refused")])
             self.assertEqual(server.log().count("token refused"), 3)
+            self.assertEqual(server.runtime_pids(), [])
+
+    def test_a_trickling_client_is_cut_off_and_the_server_ends_when_idle(self):
+        # A byte every half second, far inside any timeout of a single wait,
+        # for a token frame of the largest size the server reads: a minute
+        # per connection if only the single waits were bounded.
+        idle, request_limit, margin = 8, 5, 3
+        trickle = b"T" + struct.pack(">I", 128) + b"0" * 128
+        with RelayServer(self.bin, idle=idle, log_folder=self._marked.name) as server:
+            started = time.monotonic()
+            for limit in (request_limit, idle - request_limit):
+                connected = time.monotonic()
+                cut_off = trickle_until_cut_off(server.port(), trickle, 0.5, limit + margin)
+                self.assertIsNotNone(cut_off, "still connected after %g s" % (limit + margin))
+                self.assertLess(cut_off - connected, limit + margin)
+            self.assertEqual(server.wait(max(0.1, idle + margin - (time.monotonic() - started))), 3)
+            self.assertIn("no run within", server.log())
             self.assertEqual(server.runtime_pids(), [])
 
     def test_ends_alone_when_idle_and_never_shows_the_token(self):
