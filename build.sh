@@ -98,6 +98,9 @@ fi
 mkdir -p "$build/settings"
 digest_args=(--archive "$archive")
 [[ -n "$md5" ]] && digest_args=(--md5 "$md5" --sha1 "$sha1")
+# LAUNCHER_ANY_KEY_FIELDS=1 is for the launcher's own tests only: it builds a
+# launcher whose key fields keep no rule, so no archive can ever open with it.
+[[ -z "${LAUNCHER_ANY_KEY_FIELDS:-}" ]] || digest_args+=(--any-key-fields)
 "$build/host/settings_gen" --key-file "$key_file" "${digest_args[@]}" --out "$build/settings/settings.cpp" ||
   fail "cannot make the settings"
 

@@ -140,7 +140,8 @@ class ManyLaunches(WineTestCase):
 
 
 class LargeKeyBlock(WineTestCase):
-    """A password field of a mebibyte: far more than a pipe holds."""
+    """A password field of a mebibyte: far more than a pipe holds. No archive
+    takes such a key, so the launcher is built without the key rule."""
     launcher = None
     key_file = None
 
@@ -151,6 +152,7 @@ class LargeKeyBlock(WineTestCase):
         password = (b"0123456789abcdef" * 65536)[:1 << 20]
         cls.key_file.write_bytes(b"AES/CBC/PKCS5Padding\r\n128\r\n128\r\n" + password + b"\r\n")
         cls.launcher = build_launcher(TREE / "variants-out" / "big-key" / "launcher.exe",
+                                      env={"LAUNCHER_ANY_KEY_FIELDS": "1"},
                                       archive=TREE / "dist" / ARCHIVE, key_file=cls.key_file)
 
     @classmethod

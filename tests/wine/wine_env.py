@@ -58,12 +58,13 @@ def key_block(key_file=SAMPLE_KEY):
     return b"".join(line + b"\r\n" for line in lines)
 
 
-def build_launcher(out, **options):
-    """A launcher for other settings: options as ./build.sh takes them."""
+def build_launcher(out, env=None, **options):
+    """A launcher for other settings: options as ./build.sh takes them, env
+    added to its environment."""
     args = [str(ROOT / "build.sh"), "--out", str(out)]
     for name, value in options.items():
         args += ["--" + name.replace("_", "-"), str(value)]
-    env = dict(os.environ, LAUNCHER_BUILD_DIR=str(TREE / "variants"))
+    env = dict(os.environ, LAUNCHER_BUILD_DIR=str(TREE / "variants"), **(env or {}))
     done = subprocess.run(args, env=env, capture_output=True, text=True, timeout=600)
     if done.returncode != 0:
         raise RuntimeError("build.sh failed: " + done.stderr)

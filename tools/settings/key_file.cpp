@@ -8,7 +8,7 @@
 
 namespace launcher {
 
-Result<KeyFields> parseKeyFile(const std::string& name, const std::string& content) {
+Result<KeyFields> parseKeyFile(const std::string& name, const std::string& content, KeyCheck check) {
   const auto refuse = [&](const std::string& fault) { return Error{"key file " + name + ": " + fault, "key file"}; };
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -27,17 +27,19 @@ Result<KeyFields> parseKeyFile(const std::string& name, const std::string& conte
     start = end + 1;
   }
   if (lines.size() != 4) return refuse("has " + std::to_string(lines.size()) + " lines, expected 4");
-  const KeyFault fault = checkKeyFields(lines[0], lines[1], lines[2], lines[3]);
-  if (fault != KeyFault::none) return refuse(keyFaultText(fault));
+  if (check == KeyCheck::rule) {
+    const KeyFault fault = checkKeyFields(lines[0], lines[1], lines[2], lines[3]);
+    if (fault != KeyFault::none) return refuse(keyFaultText(fault));
+  }
   return KeyFields{lines[0], lines[1], lines[2], lines[3]};
 }
 
-Result<KeyFields> readKeyFile(const std::string& path) {
+Result<KeyFields> readKeyFile(const std::string& path, KeyCheck check) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return Error{"key file " + path + ": cannot be read", "key file"};
   const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (file.bad()) return Error{"key file " + path + ": cannot be read", "key file"};
-  return parseKeyFile(path, content);
+  return parseKeyFile(path, content, check);
 }
 
 }  // namespace launcher

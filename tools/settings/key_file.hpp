@@ -17,7 +17,11 @@ struct KeyFields {
   std::string password;
 };
 
-Result<KeyFields> parseKeyFile(const std::string& name, const std::string& content);
-Result<KeyFields> readKeyFile(const std::string& path);
+// Whether the fields must keep the key rule, or only the file its shape: the
+// latter only for tests that give the launcher blocks no archive could use.
+enum class KeyCheck { rule, shapeOnly };
+
+Result<KeyFields> parseKeyFile(const std::string& name, const std::string& content, KeyCheck check = KeyCheck::rule);
+Result<KeyFields> readKeyFile(const std::string& path, KeyCheck check = KeyCheck::rule);
 
 }  // namespace launcher

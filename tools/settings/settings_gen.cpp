@@ -4,11 +4,15 @@
 //   settings_gen --key-file FILE (--archive FILE | --md5 HEX --sha1 HEX) --out FILE.cpp
 //   settings_gen --archive-name        the name every launcher expects beside it
 //
+// --any-key-fields (anywhere) checks only the key file's shape, not the key
+// rule: for tests that give the launcher blocks no archive could use.
+//
 // Prints the two digests it embedded; never the key.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <vector>
 
 #include "built_in.hpp"
 #include "hex.hpp"
@@ -54,14 +58,24 @@ int main(int argc, char** argv) {
     std::cout << kArchiveName << "\n";
     return 0;
   }
+  std::vector<std::string> args(argv + 1, argv + argc);
+  KeyCheck check = KeyCheck::rule;
+  for (auto it = args.begin(); it != args.end();) {
+    if (*it != "--any-key-fields") {
+      ++it;
+      continue;
+    }
+    check = KeyCheck::shapeOnly;
+    it = args.erase(it);
+  }
   std::map<std::string, std::string> options;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string name = argv[i];
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    const std::string name = args[i];
     if (name != "--key-file" && name != "--archive" && name != "--md5" && name != "--sha1" && name != "--out") {
       return fail("unknown option " + name);
     }
-    if (i + 1 >= argc) return fail(name + " needs a value");
-    options[name] = argv[i + 1];
+    if (i + 1 >= args.size()) return fail(name + " needs a value");
+    options[name] = args[i + 1];
   }
   if (!options.count("--key-file") || !options.count("--out")) return fail("--key-file and --out are required");
   const bool fromArchive = options.count("--archive") != 0;
@@ -82,7 +96,7 @@ int main(int argc, char** argv) {
     digests = {md5.value(), sha1.value()};
   }
 
-  const Result<KeyFields> key = readKeyFile(options["--key-file"]);
+  const Result<KeyFields> key = readKeyFile(options["--key-file"], check);
   if (!key) return fail(key.error().text);
 
   const Result<std::string> source = settingsSource(digests.md5, digests.sha1, key.value());
