@@ -35,8 +35,11 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tools"))
+import built_in  # noqa: E402
+
 KEY_FILE = ROOT / "samples" / "sample.key"
-JVM_OPTIONS = ["-Xmx800m", "-XX:NewRatio=1", "-XX:+DisableAttachMechanism"]
+JVM_OPTIONS = list(built_in.RUNTIME_OPTIONS)
 MAVEN_PACKAGE = "libmaven3-core-java"
 MAVEN_JARS = ["/usr/share/java/maven3-artifact.jar", "/usr/share/java/maven-artifact.jar"]
 MAVEN_ARGS = ["1.0", "1.0.1-SNAPSHOT"]
@@ -70,8 +73,7 @@ public final class CipherOnly {
 
 
 def clean_env():
-    env = {k: v for k, v in os.environ.items() if k not in ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")}
-    return env
+    return {k: v for k, v in os.environ.items() if k not in built_in.OPTION_VARIABLES}
 
 
 def maven_jar():

@@ -30,7 +30,11 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-RUNTIME_ARGS = ["-Xmx800m", "-XX:NewRatio=1", "-XX:+DisableAttachMechanism", "-jar", "pelorand-print.vrel"]
+sys.path.insert(0, str(ROOT / "tools"))
+import built_in  # noqa: E402
+
+RUNTIME_ARGS = list(built_in.RUNTIME_ARGS)
+ARCHIVE = built_in.ARCHIVE_NAME
 WARM_UP = 2
 # What a run may take to print its output, and the server to come up.
 RUN_SECONDS = 300
@@ -132,7 +136,7 @@ def main():
     tree = pathlib.Path(options.tree).resolve()
     relay = tree / "windows" / "java_relay.exe"
     plain_jar = tree / "jars" / "sample-app.jar"
-    for needed in (tree / "dist" / "launcher.exe", tree / "dist" / "pelorand-print.vrel", relay, plain_jar):
+    for needed in (tree / "dist" / "launcher.exe", tree / "dist" / ARCHIVE, relay, plain_jar):
         if not needed.exists():
             sys.exit("relay_launch.py: %s is missing (run ./build.sh, then ./try.sh once)" % needed)
     java = shutil.which("java")
@@ -148,7 +152,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="relay-bench-") as work:
         folder = pathlib.Path(work)
         shutil.copy(tree / "dist" / "launcher.exe", folder)
-        shutil.copy(tree / "dist" / "pelorand-print.vrel", folder)
+        shutil.copy(tree / "dist" / ARCHIVE, folder)
         (folder / "jre" / "bin").mkdir(parents=True)
         shutil.copy(relay, folder / "jre" / "bin" / "java.exe")
         plain_args = RUNTIME_ARGS[:-1] + [str(plain_jar)]

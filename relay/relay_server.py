@@ -30,7 +30,10 @@ import sys
 import threading
 import time
 
-RUNTIME_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import built_in  # noqa: E402
+
+RUNTIME_VARIABLES = built_in.OPTION_VARIABLES
 REQUEST_SECONDS = 5
 MAX_TOKEN = 128
 MAX_FIELD = 64 * 1024

@@ -11,7 +11,7 @@ import tempfile
 import zipfile
 from pathlib import Path
 
-import test_packer as common
+import java_env as common
 
 MAX_ENTRY_BYTES = 64 << 20
 BIG_ENTRY = "sample.properties"

@@ -13,7 +13,7 @@ import zipfile
 import zlib
 from pathlib import Path
 
-import test_packer as common
+import java_env as common
 
 INDEX = "VREL-INF/index"
 # Far below what any of the declared sizes would need.

@@ -17,7 +17,7 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_packer import CONFIG, HEADER, ToolTestCase, key_block, pack, run_jar, run_suite, write_key_file  # noqa: E402
+from java_env import CONFIG, HEADER, ToolTestCase, key_block, pack, run_jar, run_suite, write_key_file  # noqa: E402
 
 DEFAULT_ITERATIONS = 10000
 # Derives from passwords given as UTF-16 code units in hex, one argument

@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-import test_packer as common
+import java_env as common
 
 TABLE = common.REPO / "tests" / "key_rules.txt"
 LOADER_PREFIX = "key block on standard input: "

@@ -9,105 +9,22 @@ tool, if given, is run as `PATH KEYFILE` and prints the launcher's own key
 block for that key file.
 """
 
-import argparse
-import os
-import secrets
 import subprocess
-import sys
 import tempfile
-import unittest
 import zipfile
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
-COMMITTED_KEY = REPO / "samples" / "sample.key"
-LAUNCHER_JVM_OPTIONS = ["-Xmx800m", "-XX:NewRatio=1", "-XX:+DisableAttachMechanism"]
-LOADER_PREFIX = "vrelrt/loader/"
-HEADER = "VREL-INF/header"
+from java_env import (CONFIG, COMMITTED_KEY, HEADER, LOADER_PREFIX, ARCHIVE_DAMAGED, MALFORMED_KEY_BLOCK,
+                      WRONG_PASSWORD, ToolTestCase, clean_env, flip, key_block, key_fields, pack, rewrite_zip,
+                      run_jar, run_suite, write_key_file)
 
-# Exit codes the loader documents for its own refusals.
-MALFORMED_KEY_BLOCK, CIPHER_UNAVAILABLE, WRONG_PASSWORD, ARCHIVE_DAMAGED = 3, 4, 5, 6
-
-CONFIG = {}
 FIXTURE = {}
-
-
-def clean_env(**extra):
-    """Without the JVM's option variables, which would add lines to stderr."""
-    env = {k: v for k, v in os.environ.items()
-           if not k.startswith("SAMPLE_") and k not in ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")}
-    env.update(extra)
-    return env
-
-
-def key_fields(path):
-    """The four fields of a key file (LF or CR LF endings)."""
-    lines = Path(path).read_bytes().split(b"\n")
-    assert len(lines) == 5 and lines[4] == b"", f"{path} is not four lines"
-    return [line[:-1] if line.endswith(b"\r") else line for line in lines[:4]]
-
-
-def key_block(fields):
-    return b"".join(field + b"\r\n" for field in fields)
-
-
-def write_key_file(path, fields, ending=b"\n"):
-    Path(path).write_bytes(b"".join(field + ending for field in fields))
-
-
-def pack(app_jar, key_file, out, *extra):
-    return subprocess.run(
-        [CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--jar", str(app_jar),
-         "--key-file", str(key_file), "--out", str(out), *extra],
-        capture_output=True, env=clean_env())
-
-
-def run_jar(jar, stdin=b"", args=(), env=None, cwd=None, jvm=()):
-    return subprocess.run(
-        [CONFIG["java"], *LAUNCHER_JVM_OPTIONS, *jvm, "-jar", str(jar), *args],
-        input=stdin, capture_output=True, env=clean_env(**(env or {})), cwd=cwd)
-
-
-def rewrite_zip(source, target, change):
-    """Copies a zip entry by entry; change(name, data) returns new data, or None to drop it."""
-    with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, "w", zipfile.ZIP_STORED) as new:
-        for info in old.infolist():
-            data = change(info.filename, old.read(info))
-            if data is not None:
-                new.writestr(info, data)
-
-
-def flip(data, position):
-    data = bytearray(data)
-    data[position] ^= 0x01
-    return bytes(data)
-
-
-class ToolTestCase(unittest.TestCase):
-    def assert_one_line_refusal(self, result, exit_code, fragment, secrets=()):
-        """The loader's or packer's way of saying no: one line, its own code, no trace, no secret."""
-        output = result.stdout + result.stderr
-        self.assertEqual(result.returncode, exit_code, output)
-        lines = result.stderr.decode(errors="replace").splitlines()
-        self.assertEqual(len(lines), 1, result.stderr)
-        self.assertIn(fragment, lines[0])
-        self.assertNotIn(b"Exception", output)
-        self.assertNotIn(b"at java.", output)
-        for secret in secrets:
-            if secret:
-                self.assertNotIn(secret, output)
 
 
 def setUpModule():
     FIXTURE["tmp"] = tempfile.TemporaryDirectory(prefix="vrel-test-")
     tmp = Path(FIXTURE["tmp"].name)
-    if COMMITTED_KEY.is_file():
-        key_file = COMMITTED_KEY
-    else:
-        # Same shape as the committed file, until the lead adds it.
-        key_file = tmp / "sample.key"
-        password = (secrets.token_hex(4) + "-" + secrets.token_hex(2)).encode()
-        write_key_file(key_file, [b"AES/CBC/PKCS5Padding", b"128", b"128", password], b"\r\n")
+    key_file = COMMITTED_KEY
     fields = key_fields(key_file)
     archive = tmp / "sample.vrel"
     result = pack(CONFIG["jars"] / "sample-app.jar", key_file, archive)
@@ -384,21 +301,6 @@ class RefusesBadPackerInput(ToolTestCase):
         missing = subprocess.run([CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--jar", str(app)],
                                  capture_output=True, env=clean_env())
         self.assert_one_line_refusal(missing, 2, "are all required")
-
-
-def run_suite(doc, *options):
-    """The command line every Java suite takes, --jars and --java, plus the
-    suite's own options ((name, help) pairs, None when not given), into
-    CONFIG; then the suite's tests."""
-    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--jars", required=True, type=Path, help="directory with packer.jar and sample-app.jar")
-    parser.add_argument("--java", default=os.environ.get("JAVA", "java"), help="java executable to run")
-    for name, help_text in options:
-        parser.add_argument(name, help=help_text)
-    parsed, rest = parser.parse_known_args()
-    CONFIG.setdefault("block_tool", None)
-    CONFIG.update(vars(parsed), jars=parsed.jars.resolve())
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 if __name__ == "__main__":

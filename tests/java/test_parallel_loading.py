@@ -13,7 +13,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_packer import CONFIG, COMMITTED_KEY, key_block, key_fields, pack, run_jar, run_suite  # noqa: E402
+from java_env import CONFIG, COMMITTED_KEY, key_block, key_fields, pack, run_jar, run_suite  # noqa: E402
 
 THREADS, CLASSES, RUNS = 8, 48, 3
 

@@ -14,7 +14,7 @@ import tempfile
 import zipfile
 from pathlib import Path
 
-import test_packer as common
+import java_env as common
 
 # HMAC takes a password of up to 64 bytes as its key and a longer one through
 # its SHA-256, which then opens the archive as well as the password does.

@@ -15,11 +15,9 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_packer import (CONFIG, COMMITTED_KEY, LAUNCHER_JVM_OPTIONS, clean_env, key_block,  # noqa: E402
-                         key_fields, pack, run_suite)
+from java_env import (CONFIG, COMMITTED_KEY, LAUNCHER_JVM_OPTIONS, OPTION_VARIABLES, WATCHED,  # noqa: E402
+                      clean_env, key_block, key_fields, pack, run_suite)
 
-WATCHED = 8
-OPTION_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
 FIXTURE = {}
 
 # Writes every class the runtime hands it into the directory named by its argument.

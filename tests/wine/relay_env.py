@@ -14,7 +14,7 @@ import tempfile
 import time
 import uuid
 
-from wine_env import ROOT, SAMPLE_KEY, TREE, WINDOWS, Shipment, build_launcher
+from wine_env import ARCHIVE, ROOT, SAMPLE_KEY, TREE, WINDOWS, Shipment, build_launcher
 
 RELAY = WINDOWS / "java_relay.exe"
 SERVER = ROOT / "relay" / "relay_server.py"
@@ -129,7 +129,7 @@ def launcher_for(name, **options):
     """A launcher built once per name, with ./build.sh's options; gives (exe, archive)."""
     if name not in _launchers:
         exe = build_launcher(TREE / "variants-out" / ("relay-" + name) / "launcher.exe", **options)
-        _launchers[name] = (exe, exe.parent / "pelorand-print.vrel")
+        _launchers[name] = (exe, exe.parent / ARCHIVE)
     return _launchers[name]
 
 

@@ -10,14 +10,14 @@ import zipfile
 
 from relay_env import (TREE, RelayServer, app_jar, held_sockets, is_ours, launcher_for, lines, marked_folder,
                        our_processes, our_wineserver, pack, relay_shipment)
-from wine_env import ROOT
+from wine_env import ARCHIVE, ROOT, built_in
 
 DUMP_AGENT = ROOT / "tests" / "java" / "dump_agent" / "DumpAgent.java"
-OPTION_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
+OPTION_VARIABLES = built_in.OPTION_VARIABLES
 
 SAMPLE = {
     "launcher": TREE / "dist" / "launcher.exe",
-    "archive": TREE / "dist" / "pelorand-print.vrel",
+    "archive": TREE / "dist" / ARCHIVE,
     "stdout": ["sample app started with 0 argument(s)",
                "greeting: Hello from a resource inside the sample application.",
                "edition: resource edition 1"],

@@ -12,9 +12,9 @@ import unittest
 
 from relay_env import (CANNOT_START, CONNECTION_LOST, RELAY, RelayServer, app_jar, is_ours, lines, marked_folder,
                        read_line)
-from wine_env import wine_environment
+from wine_env import built_in, wine_environment
 
-RUNTIME_VARIABLES = ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")
+RUNTIME_VARIABLES = built_in.OPTION_VARIABLES
 APP = ["-cp", "relay-app.jar", "relayapp.RelayApp"]
 
 

@@ -9,18 +9,21 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools"))
+import built_in  # noqa: E402
+
 TREE = pathlib.Path(os.environ.get("LAUNCHER_TEST_TREE", ROOT / "build" / "test"))
 WINDOWS = TREE / "windows"
 SAMPLE_KEY = ROOT / "samples" / "sample.key"
-# The built-in settings as these tests expect them, written here and not
-# taken from the launcher's sources.
-ARCHIVE = "pelorand-print.vrel"
-BUILT_IN_COMMAND_LINE = ("jre\\bin\\java -Xmx800m -XX:NewRatio=1 -XX:+DisableAttachMechanism "
-                         "-jar " + ARCHIVE)
+# The launcher's built-in archive name and command line, from their one home;
+# the unit tests hold them to the values the launcher must have.
+ARCHIVE = built_in.ARCHIVE_NAME
+BUILT_IN_COMMAND_LINE = built_in.COMMAND_LINE
 
 
 def wine_environment(extra=None):
