@@ -27,14 +27,14 @@ final class ArchiveClassLoader extends URLClassLoader {
 
     private static final String MANIFEST = "META-INF/MANIFEST.MF";
 
-    private final ArchiveReader archive;
+    private final ApplicationEntries entries;
     private final CodeSource codeSource;
     private final SealedResourceHandler resources = new SealedResourceHandler(this);
     private volatile Manifest manifest;
 
-    ArchiveClassLoader(ArchiveReader archive, URL archiveUrl, ClassLoader parent) {
-        super(classPathUrls(archive.index.classPath, archiveUrl), parent);
-        this.archive = archive;
+    ArchiveClassLoader(ApplicationEntries entries, URL archiveUrl, ClassLoader parent) {
+        super(classPathUrls(entries.index.classPath, archiveUrl), parent);
+        this.entries = entries;
         // Applications find their install directory through their code source.
         this.codeSource = new CodeSource(archiveUrl, (Certificate[]) null);
     }
@@ -51,36 +51,22 @@ final class ArchiveClassLoader extends URLClassLoader {
 
     @Override
     public URL findResource(String name) {
-        return archive.index.blobOf(name) < 0 ? super.findResource(name) : resources.urlFor(name);
+        return entries.contains(name) ? resources.urlFor(name) : super.findResource(name);
     }
 
     @Override
     public Enumeration<URL> findResources(String name) throws IOException {
         List<URL> urls = new ArrayList<URL>();
-        if (archive.index.blobOf(name) >= 0) {
+        if (entries.contains(name)) {
             urls.add(resources.urlFor(name));
         }
         urls.addAll(Collections.list(super.findResources(name)));
         return Collections.enumeration(urls);
     }
 
-    /**
-     * The decrypted bytes of an application entry, or null if there is none.
-     * An altered entry ends the process: the caller may be the JVM resolving a
-     * class, with no way to report it, and the application cannot be trusted
-     * to carry on.
-     */
+    /** The decrypted bytes of an application entry, or null if there is none. */
     byte[] sealedResource(String name) {
-        int blob = archive.index.blobOf(name);
-        if (blob < 0) {
-            return null;
-        }
-        try {
-            return archive.openBlob(blob);
-        } catch (LoaderFailure failure) {
-            failure.reportAndHalt();
-            throw new IllegalStateException("not reached");
-        }
+        return entries.bytesOf(name);
     }
 
     /**

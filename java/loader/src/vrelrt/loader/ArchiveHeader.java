@@ -9,41 +9,40 @@ import java.util.Arrays;
  * decrypted. Fixed size: magic "VREL", format version, iteration count
  * (big-endian int), 16-byte salt, 32-byte password verifier. It cannot be
  * authenticated without the key, but altering it only changes the derived
- * key, which the verifier then rejects.
+ * key, which the verifier then rejects. The packer writes it from the
+ * constants here.
  */
 public final class ArchiveHeader {
     public static final int SALT_BYTES = 16;
     private static final byte[] MAGIC = {'V', 'R', 'E', 'L'};
-    private static final byte VERSION = 1;
+    public static final byte VERSION = 1;
     /** Exactly what every header holds. */
-    static final int SIZE = MAGIC.length + 1 + 4 + SALT_BYTES + KeyMaterial.VERIFIER_BYTES;
+    public static final int SIZE = MAGIC.length + 1 + 4 + SALT_BYTES + KeyMaterial.VERIFIER_BYTES;
 
     public final int iterations;
     private final byte[] salt;
     private final byte[] verifier;
 
-    public ArchiveHeader(int iterations, byte[] salt, byte[] verifier) {
-        if (salt.length != SALT_BYTES || verifier.length != KeyMaterial.VERIFIER_BYTES) {
-            throw new IllegalArgumentException("salt or verifier of the wrong length");
-        }
-        this.iterations = iterations;
-        this.salt = salt.clone();
-        this.verifier = verifier.clone();
+    /** For the packer, which writes the magic first. */
+    public static byte[] magic() {
+        return MAGIC.clone();
     }
 
-    public byte[] salt() {
+    private ArchiveHeader(int iterations, byte[] salt, byte[] verifier) {
+        this.iterations = iterations;
+        this.salt = salt;
+        this.verifier = verifier;
+    }
+
+    byte[] salt() {
         return salt.clone();
     }
 
-    public byte[] verifier() {
+    byte[] verifier() {
         return verifier.clone();
     }
 
-    public byte[] toBytes() {
-        return ByteBuffer.allocate(SIZE).put(MAGIC).put(VERSION).putInt(iterations).put(salt).put(verifier).array();
-    }
-
-    public static ArchiveHeader parse(byte[] bytes) throws IOException {
+    static ArchiveHeader parse(byte[] bytes) throws IOException {
         if (bytes.length != SIZE) {
             throw new IOException("archive header has the wrong size");
         }

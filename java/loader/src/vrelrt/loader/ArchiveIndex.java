@@ -1,13 +1,10 @@
 package vrelrt.loader;
 
 import java.io.ByteArrayInputStream;
-import java.io.ByteArrayOutputStream;
 import java.io.DataInputStream;
-import java.io.DataOutputStream;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
-import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -17,49 +14,29 @@ import java.util.Map;
  * if it had none), then the names of the application's entries in blob order.
  * Keeping names here, encrypted, means the archive's own entry names reveal
  * nothing about the application.
- * Encoding: a count or string length is a big-endian int, strings are UTF-8.
+ * Encoding: a count or string length is a big-endian int, strings are UTF-8
+ * (the packer's IndexWriter writes it).
  */
-public final class ArchiveIndex {
-    public final String mainClass;
-    public final String classPath;
-    private final List<String> names;
+final class ArchiveIndex {
+    final String mainClass;
+    final String classPath;
     private final Map<String, Integer> blobByName = new HashMap<String, Integer>();
 
-    public ArchiveIndex(String mainClass, String classPath, List<String> names) {
+    private ArchiveIndex(String mainClass, String classPath, List<String> names) {
         this.mainClass = mainClass;
         this.classPath = classPath;
-        this.names = Collections.unmodifiableList(new ArrayList<String>(names));
         for (int i = 0; i < names.size(); i++) {
             blobByName.put(names.get(i), i + 1);
         }
     }
 
     /** The blob holding the named entry, or -1 if the application has no such entry. */
-    public int blobOf(String name) {
+    int blobOf(String name) {
         Integer blob = blobByName.get(name);
         return blob == null ? -1 : blob;
     }
 
-    public List<String> names() {
-        return names;
-    }
-
-    public byte[] toBytes() {
-        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
-        try (DataOutputStream out = new DataOutputStream(bytes)) {
-            writeString(out, mainClass);
-            writeString(out, classPath);
-            out.writeInt(names.size());
-            for (String name : names) {
-                writeString(out, name);
-            }
-        } catch (IOException e) {
-            throw new IllegalStateException("writing to memory cannot fail", e);
-        }
-        return bytes.toByteArray();
-    }
-
-    public static ArchiveIndex parse(byte[] bytes) throws IOException {
+    static ArchiveIndex parse(byte[] bytes) throws IOException {
         DataInputStream in = new DataInputStream(new ByteArrayInputStream(bytes));
         String mainClass = readString(in);
         String classPath = readString(in);
@@ -76,12 +53,6 @@ public final class ArchiveIndex {
             throw new IOException("index has bytes after its last entry");
         }
         return new ArchiveIndex(mainClass, classPath, names);
-    }
-
-    private static void writeString(DataOutputStream out, String value) throws IOException {
-        byte[] utf8 = value.getBytes(StandardCharsets.UTF_8);
-        out.writeInt(utf8.length);
-        out.write(utf8);
     }
 
     private static String readString(DataInputStream in) throws IOException {

@@ -1,56 +1,47 @@
 package vrelrt.loader;
 
-import java.io.ByteArrayOutputStream;
 import java.security.GeneralSecurityException;
-import java.security.InvalidAlgorithmParameterException;
 import java.security.MessageDigest;
-import java.security.NoSuchAlgorithmException;
-import java.security.spec.AlgorithmParameterSpec;
 import java.util.Arrays;
 import java.util.Locale;
 import java.util.zip.DataFormatException;
-import java.util.zip.Deflater;
 import java.util.zip.Inflater;
 import javax.crypto.BadPaddingException;
 import javax.crypto.Cipher;
 import javax.crypto.IllegalBlockSizeException;
 import javax.crypto.Mac;
-import javax.crypto.NoSuchPaddingException;
 import javax.crypto.SecretKey;
 import javax.crypto.spec.GCMParameterSpec;
 import javax.crypto.spec.IvParameterSpec;
 import javax.crypto.spec.SecretKeySpec;
 
 /**
- * Turns one archive entry into a sealed blob and back: deflate (ciphertext
- * does not compress, so it happens first), encrypt with the configured
- * transformation and a per-blob IV, then append HMAC-SHA256 over the blob
- * number and the ciphertext. The number in the MAC stops blobs being swapped
- * between entries; checking the MAC before decrypting means an altered blob is
- * rejected instead of handed to the cipher.
+ * Opens the sealed blobs of an archive: checks the HMAC-SHA256 tag over the
+ * blob number and the ciphertext, decrypts with the key file's transformation
+ * and the blob's own IV, then inflates (the packer deflates before it
+ * encrypts, since ciphertext does not compress). The number in the MAC stops
+ * blobs being swapped between entries; checking the MAC before decrypting
+ * means an altered blob is rejected instead of handed to the cipher.
  * One cipher and one MAC serve every blob: a lookup of either costs more than
- * decrypting a class.
+ * decrypting a class. The packer seals with the same two primitives,
+ * {@link #cipherFor} and {@link #tag}.
  */
 public final class BlobCipher {
-    static final String HMAC = "HmacSHA256";
+    public static final String HMAC = "HmacSHA256";
     private static final int TAG_BYTES = 32;
     private static final int GCM_TAG_BITS = 128;
 
-    private final CipherSettings settings;
     private final KeyMaterial keys;
+    private final int ivBytes;
     private final SecretKey cipherKey;
     private final boolean gcm;
     private final Cipher cipher;
     private final Mac mac;
 
-    public BlobCipher(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
-        this(settings, keys, Cipher.getInstance(settings.transformation), Mac.getInstance(HMAC));
-    }
-
     /** Takes a cipher of the settings' transformation and an HMAC-SHA256, neither yet keyed. */
-    BlobCipher(CipherSettings settings, KeyMaterial keys, Cipher cipher, Mac mac) throws GeneralSecurityException {
-        this.settings = settings;
+    public BlobCipher(CipherSettings settings, KeyMaterial keys, Cipher cipher, Mac mac) throws GeneralSecurityException {
         this.keys = keys;
+        this.ivBytes = settings.ivBytes();
         this.cipherKey = new SecretKeySpec(keys.cipherKey(settings.keyBytes()), keyAlgorithm(settings.transformation));
         String[] parts = settings.transformation.split("/");
         this.gcm = parts.length > 1 && parts[1].toUpperCase(Locale.ROOT).equals("GCM");
@@ -59,26 +50,13 @@ public final class BlobCipher {
         mac.init(new SecretKeySpec(keys.macKey(), HMAC));
     }
 
-    /** Lets a caller fail fast, before paying for key derivation. */
-    public static void requireAvailable(String transformation) throws NoSuchAlgorithmException, NoSuchPaddingException {
-        Cipher.getInstance(transformation);
-    }
-
     /** A MAC mismatch, or a blob that passed its MAC yet does not decode. */
-    public static final class IntegrityException extends GeneralSecurityException {
+    static final class IntegrityException extends GeneralSecurityException {
         private static final long serialVersionUID = 1L;
 
         IntegrityException(String message) {
             super(message);
         }
-    }
-
-    public synchronized byte[] seal(int blob, byte[] plain) throws GeneralSecurityException {
-        initCipher(Cipher.ENCRYPT_MODE, blob);
-        byte[] ciphertext = cipher.doFinal(deflate(plain));
-        byte[] sealed = Arrays.copyOf(ciphertext, ciphertext.length + TAG_BYTES);
-        System.arraycopy(tag(blob, ciphertext, ciphertext.length), 0, sealed, ciphertext.length, TAG_BYTES);
-        return sealed;
     }
 
     /**
@@ -88,7 +66,7 @@ public final class BlobCipher {
      * decrypted, so a large entry is never held sealed, decrypted and
      * inflated at once.
      */
-    public synchronized byte[] open(int blob, byte[] sealed, int maxPlain) throws GeneralSecurityException {
+    synchronized byte[] open(int blob, byte[] sealed, int maxPlain) throws GeneralSecurityException {
         int length = sealed.length - TAG_BYTES;
         if (length < 0) {
             throw new IntegrityException("too short to hold its tag");
@@ -99,8 +77,7 @@ public final class BlobCipher {
         }
         byte[] compressed;
         try {
-            initCipher(Cipher.DECRYPT_MODE, blob);
-            compressed = cipher.doFinal(sealed, 0, length);
+            compressed = cipherFor(Cipher.DECRYPT_MODE, blob).doFinal(sealed, 0, length);
         } catch (BadPaddingException | IllegalBlockSizeException e) {
             throw new IntegrityException("does not decrypt");
         }
@@ -108,48 +85,23 @@ public final class BlobCipher {
         return inflate(compressed, maxPlain);
     }
 
-    private byte[] tag(int blob, byte[] data, int length) {
+    /** The one cipher, keyed for this blob; callers hold this object's lock while they use it. */
+    public Cipher cipherFor(int mode, int blob) throws GeneralSecurityException {
+        byte[] iv = keys.iv(blob, ivBytes);
+        cipher.init(mode, cipherKey, gcm ? new GCMParameterSpec(GCM_TAG_BITS, iv) : new IvParameterSpec(iv));
+        return cipher;
+    }
+
+    /** The blob's tag over the first length bytes of data; callers hold this object's lock. */
+    public byte[] tag(int blob, byte[] data, int length) {
         mac.update(new byte[] {(byte) (blob >>> 24), (byte) (blob >>> 16), (byte) (blob >>> 8), (byte) blob});
         mac.update(data, 0, length);
         return mac.doFinal();
     }
 
-    private void initCipher(int mode, int blob) throws GeneralSecurityException {
-        if (settings.ivBits == 0) {
-            cipher.init(mode, cipherKey);
-            // Left without an IV, an encrypting cipher that needs one invents a
-            // random one, which the loader could never reproduce.
-            if (mode == Cipher.ENCRYPT_MODE && cipher.getIV() != null) {
-                throw new InvalidAlgorithmParameterException("this transformation needs an IV but the IV size is 0");
-            }
-        } else {
-            cipher.init(mode, cipherKey, parameters(keys.iv(blob, settings.ivBytes())));
-        }
-    }
-
-    private AlgorithmParameterSpec parameters(byte[] iv) {
-        return gcm ? new GCMParameterSpec(GCM_TAG_BITS, iv) : new IvParameterSpec(iv);
-    }
-
     private static String keyAlgorithm(String transformation) {
         int slash = transformation.indexOf('/');
         return slash < 0 ? transformation : transformation.substring(0, slash);
-    }
-
-    private static byte[] deflate(byte[] plain) {
-        Deflater deflater = new Deflater(Deflater.BEST_COMPRESSION);
-        try {
-            deflater.setInput(plain);
-            deflater.finish();
-            ByteArrayOutputStream out = new ByteArrayOutputStream(plain.length / 2 + 64);
-            byte[] chunk = new byte[8192];
-            while (!deflater.finished()) {
-                out.write(chunk, 0, deflater.deflate(chunk));
-            }
-            return out.toByteArray();
-        } finally {
-            deflater.end();
-        }
     }
 
     /**

@@ -59,24 +59,27 @@ final class CipherLookup implements Runnable {
     }
 
     /**
-     * Throws what the lookup threw when the runtime has no such transformation
-     * or no HMAC-SHA256; anything else the lookup died of is a refusal of
-     * its own, named by its class, since its message could be anything.
+     * The blob cipher over what the lookup found, keyed. A runtime without the
+     * transformation or HMAC-SHA256 is told so; anything else the lookup died
+     * of is a refusal of its own, named by its class, since its message could
+     * be anything.
      */
-    BlobCipher cipher(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException, LoaderFailure {
+    BlobCipher cipher(CipherSettings settings, KeyMaterial keys) throws LoaderFailure {
         awaitFinished();
-        if (failure instanceof NoSuchPaddingException) {
-            throw (NoSuchPaddingException) failure;
-        }
-        if (failure instanceof NoSuchAlgorithmException) {
-            throw (NoSuchAlgorithmException) failure;
+        if (failure instanceof NoSuchPaddingException || failure instanceof NoSuchAlgorithmException) {
+            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE,
+                    "cipher transformation of the key block is not available in this Java runtime");
         }
         if (failure != null) {
             throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE,
                     "this Java runtime failed to look up the cipher and HMAC-SHA256 ("
                     + failure.getClass().getName() + ")");
         }
-        return new BlobCipher(settings, keys, cipher, mac);
+        try {
+            return new BlobCipher(settings, keys, cipher, mac);
+        } catch (GeneralSecurityException e) {
+            throw LoaderFailure.rejected(e);
+        }
     }
 
     private synchronized String awaitTransformation() throws InterruptedException {

@@ -29,19 +29,10 @@ public final class CipherSettings {
         this.password = password;
     }
 
-    /** Problems name the line and what is wrong with it, never what it holds. */
-    public static final class InvalidField extends Exception {
-        private static final long serialVersionUID = 1L;
-
-        InvalidField(String message) {
-            super(message);
-        }
-    }
-
     /** Takes the four lines without their endings. */
-    public static CipherSettings fromLines(List<byte[]> lines) throws InvalidField {
+    public static CipherSettings fromLines(List<byte[]> lines) throws KeyRule.InvalidField {
         if (lines.size() != 4) {
-            throw new InvalidField("has " + lines.size() + " lines, expected 4");
+            throw new KeyRule.InvalidField("has " + lines.size() + " lines, expected 4");
         }
         KeyRule cipher = KeyRule.check(lines.get(0), lines.get(1), lines.get(2));
         KeyRule.checkPassword(lines.get(3));
@@ -70,7 +61,7 @@ public final class CipherSettings {
      * given. Decodes into one array of the largest size it can need, so no
      * outgrown buffer is left behind uncleared.
      */
-    private static char[] decode(byte[] field, int line) throws InvalidField {
+    private static char[] decode(byte[] field, int line) throws KeyRule.InvalidField {
         CharsetDecoder decoder = StandardCharsets.UTF_8.newDecoder()
                 .onMalformedInput(CodingErrorAction.REPORT)
                 .onUnmappableCharacter(CodingErrorAction.REPORT);
@@ -79,7 +70,7 @@ public final class CipherSettings {
             CharBuffer chars = CharBuffer.wrap(work);
             CoderResult result = decoder.decode(ByteBuffer.wrap(field), chars, true);
             if (!result.isUnderflow() || !decoder.flush(chars).isUnderflow()) {
-                throw new InvalidField("line " + line + " is not valid UTF-8");
+                throw new KeyRule.InvalidField("line " + line + " is not valid UTF-8");
             }
             return Arrays.copyOf(work, chars.position());
         } finally {

@@ -25,7 +25,7 @@ final class KeyBlock {
         try {
             splitLines(data, lines);
             return CipherSettings.fromLines(lines);
-        } catch (CipherSettings.InvalidField e) {
+        } catch (KeyRule.InvalidField e) {
             throw malformed(e.getMessage());
         } finally {
             Arrays.fill(data, (byte) 0);

@@ -12,7 +12,16 @@ import java.util.Locale;
  * words) all apply it; tests/key_rules.txt holds the cases they must agree on.
  * Refusals say which rule the field breaks, never what it holds.
  */
-final class KeyRule {
+public final class KeyRule {
+    /** A field that breaks the rule: the line and what is wrong with it, never what it holds. */
+    public static final class InvalidField extends Exception {
+        private static final long serialVersionUID = 1L;
+
+        InvalidField(String message) {
+            super(message);
+        }
+    }
+
     /** Far above any real cipher, low enough that derivation stays trivial. */
     static final int MAX_BITS = 4096;
     /**
@@ -36,7 +45,7 @@ final class KeyRule {
         this.ivBits = ivBits;
     }
 
-    static KeyRule check(byte[] transformation, byte[] keySize, byte[] ivSize) throws CipherSettings.InvalidField {
+    static KeyRule check(byte[] transformation, byte[] keySize, byte[] ivSize) throws InvalidField {
         String mode = aesMode(transformation);
         int keyBits = bits(keySize, 2, "key size");
         if (keyBits < 128) {
@@ -55,7 +64,7 @@ final class KeyRule {
     }
 
     /** The password's length in UTF-8 bytes; {@link CipherSettings} judges its encoding after this. */
-    static void checkPassword(byte[] field) throws CipherSettings.InvalidField {
+    static void checkPassword(byte[] field) throws InvalidField {
         if (field.length == 0) {
             throw refused("line 4 (password) is empty");
         }
@@ -65,7 +74,7 @@ final class KeyRule {
     }
 
     /** The accepted mode in lower case, or the reason the transformation is refused. */
-    private static String aesMode(byte[] field) throws CipherSettings.InvalidField {
+    private static String aesMode(byte[] field) throws InvalidField {
         if (field.length == 0) {
             throw refused(TRANSFORMATION + " is empty");
         }
@@ -126,7 +135,7 @@ final class KeyRule {
         return text.toString().split("/", -1);
     }
 
-    private static int bits(byte[] field, int line, String what) throws CipherSettings.InvalidField {
+    private static int bits(byte[] field, int line, String what) throws InvalidField {
         String problem = "line " + line + " (" + what + ") must be a whole number of bytes in bits, at most " + MAX_BITS;
         if (field.length == 0 || field.length > 4) {
             throw refused(problem);
@@ -144,7 +153,7 @@ final class KeyRule {
         return value;
     }
 
-    private static CipherSettings.InvalidField refused(String problem) {
-        return new CipherSettings.InvalidField(problem);
+    private static InvalidField refused(String problem) {
+        return new InvalidField(problem);
     }
 }

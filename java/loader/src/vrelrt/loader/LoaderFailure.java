@@ -1,5 +1,7 @@
 package vrelrt.loader;
 
+import java.security.GeneralSecurityException;
+
 /**
  * A reason the loader refuses to go on, worded as the single line the user
  * sees. Messages are built from fixed text and archive entry names only, never
@@ -13,6 +15,17 @@ final class LoaderFailure extends Exception {
     LoaderFailure(int exitCode, String message) {
         super(message);
         this.exitCode = exitCode;
+    }
+
+    static LoaderFailure damaged(String what) {
+        return new LoaderFailure(ExitCode.ARCHIVE_DAMAGED, "archive damaged: " + what);
+    }
+
+    /** The runtime has the transformation but not for this key or IV size. */
+    static LoaderFailure rejected(GeneralSecurityException e) {
+        String reason = e.getMessage() == null ? "" : ": " + e.getMessage();
+        return new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE,
+                "this Java runtime rejects the key size or IV size of the key block's cipher" + reason);
     }
 
     /**

@@ -2,12 +2,15 @@ package vrelrt.packer;
 
 import java.io.IOException;
 import java.io.OutputStream;
+import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.util.Calendar;
 import java.util.GregorianCalendar;
 import java.util.jar.JarOutputStream;
 import java.util.zip.CRC32;
 import java.util.zip.ZipEntry;
+import vrelrt.loader.ArchiveHeader;
+import vrelrt.loader.ArchiveLayout;
 
 /**
  * Writes an archive. The archive is an ordinary jar, in this order:
@@ -19,7 +22,7 @@ import java.util.zip.ZipEntry;
  *   VREL-INF/data/N        blob N: the N-th application entry, classes and resources alike (sealed)
  * </pre>
  * A sealed blob is deflate, then the key file's cipher with an IV of its own,
- * then an HMAC-SHA256 tag over blob number and ciphertext (see BlobCipher).
+ * then an HMAC-SHA256 tag over blob number and ciphertext (see BlobSealer).
  * Every entry is stored uncompressed with one fixed timestamp, so equal input
  * gives equal bytes no matter the zlib build or the clock.
  */
@@ -43,6 +46,12 @@ final class ArchiveWriter implements AutoCloseable {
                 + "Created-By: vrelrt packer\r\n"
                 + "\r\n";
         add("META-INF/MANIFEST.MF", manifest.getBytes(StandardCharsets.UTF_8));
+    }
+
+    /** The loader's ArchiveHeader reads it back: magic, version, count, salt, verifier. */
+    void addHeader(int iterations, byte[] salt, byte[] verifier) throws IOException {
+        add(ArchiveLayout.HEADER, ByteBuffer.allocate(ArchiveHeader.SIZE).put(ArchiveHeader.magic())
+                .put(ArchiveHeader.VERSION).putInt(iterations).put(salt).put(verifier).array());
     }
 
     void add(String name, byte[] data) throws IOException {

@@ -7,6 +7,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import vrelrt.loader.CipherSettings;
+import vrelrt.loader.KeyRule;
 
 /**
  * The key file shared with the native build: exactly four lines (algorithm,
@@ -31,7 +32,7 @@ final class KeyFile {
         try {
             splitLines(file, data, lines);
             return CipherSettings.fromLines(lines);
-        } catch (CipherSettings.InvalidField e) {
+        } catch (KeyRule.InvalidField e) {
             throw refused(file, e.getMessage());
         } finally {
             Arrays.fill(data, (byte) 0);

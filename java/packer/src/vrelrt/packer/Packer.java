@@ -11,18 +11,17 @@ import java.security.InvalidKeyException;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
-import vrelrt.loader.ArchiveHeader;
-import vrelrt.loader.ArchiveIndex;
+import javax.crypto.Cipher;
 import vrelrt.loader.ArchiveLayout;
-import vrelrt.loader.BlobCipher;
 import vrelrt.loader.CipherSettings;
 import vrelrt.loader.KeyMaterial;
 
 /**
  * Packs an application jar into an encrypted archive that runs as
  * java -jar ARCHIVE with the key block on standard input. The layout is
- * described on {@link ArchiveWriter}; the cryptography lives in the loader's
- * classes, which this packer shares so both sides cannot disagree.
+ * described on {@link ArchiveWriter}; key derivation, the cipher and the tag
+ * are the loader's own classes, which this packer shares so both sides cannot
+ * disagree.
  */
 public final class Packer {
     private Packer() {
@@ -43,11 +42,12 @@ public final class Packer {
         Map<String, byte[]> loader = LoaderClasses.read();
         byte[] salt = salt(options);
         try {
-            BlobCipher.requireAvailable(settings.transformation);
+            // Fails fast, before paying for key derivation.
+            Cipher.getInstance(settings.transformation);
             KeyMaterial keys = KeyMaterial.derive(settings.password(), salt, options.iterations);
-            BlobCipher cipher = new BlobCipher(settings, keys);
-            ArchiveHeader header = new ArchiveHeader(options.iterations, salt, keys.verifier(settings));
-            writeAtomically(options.out, header, cipher, application, loader);
+            BlobSealer sealer = new BlobSealer(settings, keys);
+            byte[] verifier = keys.verifier(settings);
+            writeAtomically(options, salt, verifier, sealer, application, loader);
         } catch (InvalidKeyException | InvalidAlgorithmParameterException e) {
             throw new PackFailure("key file " + options.keyFile + ": the cipher rejects its key size or IV size"
                     + (e.getMessage() == null ? "" : ": " + e.getMessage()));
@@ -75,13 +75,14 @@ public final class Packer {
      * partial file is a plain sibling rather than a temp file, so the archive
      * gets the usual permissions.
      */
-    private static void writeAtomically(Path out, ArchiveHeader header, BlobCipher cipher,
+    private static void writeAtomically(PackerOptions options, byte[] salt, byte[] verifier, BlobSealer sealer,
             ApplicationJar application, Map<String, byte[]> loader) throws PackFailure, GeneralSecurityException {
+        Path out = options.out;
         Path partial = out.resolveSibling(out.getFileName() + ".partial");
         boolean finished = false;
         try {
             try (OutputStream stream = Files.newOutputStream(partial)) {
-                write(stream, header, cipher, application, loader);
+                write(stream, options.iterations, salt, verifier, sealer, application, loader);
             }
             Files.move(partial, out, StandardCopyOption.REPLACE_EXISTING);
             finished = true;
@@ -98,19 +99,19 @@ public final class Packer {
         }
     }
 
-    private static void write(OutputStream stream, ArchiveHeader header, BlobCipher cipher,
+    private static void write(OutputStream stream, int iterations, byte[] salt, byte[] verifier, BlobSealer sealer,
             ApplicationJar application, Map<String, byte[]> loader) throws IOException, GeneralSecurityException {
         List<String> names = new ArrayList<String>(application.entries.keySet());
-        ArchiveIndex index = new ArchiveIndex(application.mainClass, application.classPath, names);
+        byte[] index = IndexWriter.bytes(application.mainClass, application.classPath, names);
         try (ArchiveWriter archive = new ArchiveWriter(stream)) {
             archive.addManifest(ArchiveLayout.LOADER_MAIN_CLASS);
             for (Map.Entry<String, byte[]> loaderClass : loader.entrySet()) {
                 archive.add(loaderClass.getKey(), loaderClass.getValue());
             }
-            archive.add(ArchiveLayout.HEADER, header.toBytes());
-            archive.add(ArchiveLayout.blobEntry(ArchiveLayout.INDEX_BLOB), cipher.seal(ArchiveLayout.INDEX_BLOB, index.toBytes()));
+            archive.addHeader(iterations, salt, verifier);
+            archive.add(ArchiveLayout.blobEntry(ArchiveLayout.INDEX_BLOB), sealer.seal(ArchiveLayout.INDEX_BLOB, index));
             for (int blob = 1; blob <= names.size(); blob++) {
-                archive.add(ArchiveLayout.blobEntry(blob), cipher.seal(blob, application.entries.get(names.get(blob - 1))));
+                archive.add(ArchiveLayout.blobEntry(blob), sealer.seal(blob, application.entries.get(names.get(blob - 1))));
             }
         }
     }

@@ -1,0 +1,53 @@
+package vrelrt.packer;
+
+import java.io.ByteArrayOutputStream;
+import java.security.GeneralSecurityException;
+import java.util.Arrays;
+import java.util.zip.Deflater;
+import javax.crypto.Cipher;
+import javax.crypto.Mac;
+import vrelrt.loader.BlobCipher;
+import vrelrt.loader.CipherSettings;
+import vrelrt.loader.KeyMaterial;
+
+/**
+ * Seals each application entry into the blob the loader's BlobCipher opens:
+ * deflate first (ciphertext does not compress), then the key file's cipher
+ * with the blob's own IV, then the HMAC-SHA256 tag over the blob number and
+ * the ciphertext, appended. The cipher and tag are the loader's own, so the
+ * two sides cannot disagree.
+ */
+final class BlobSealer {
+    private final BlobCipher cipher;
+
+    BlobSealer(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
+        this.cipher = new BlobCipher(settings, keys, Cipher.getInstance(settings.transformation),
+                Mac.getInstance(BlobCipher.HMAC));
+    }
+
+    byte[] seal(int blob, byte[] plain) throws GeneralSecurityException {
+        synchronized (cipher) {
+            byte[] ciphertext = cipher.cipherFor(Cipher.ENCRYPT_MODE, blob).doFinal(deflate(plain));
+            byte[] tag = cipher.tag(blob, ciphertext, ciphertext.length);
+            byte[] sealed = Arrays.copyOf(ciphertext, ciphertext.length + tag.length);
+            System.arraycopy(tag, 0, sealed, ciphertext.length, tag.length);
+            return sealed;
+        }
+    }
+
+    private static byte[] deflate(byte[] plain) {
+        Deflater deflater = new Deflater(Deflater.BEST_COMPRESSION);
+        try {
+            deflater.setInput(plain);
+            deflater.finish();
+            ByteArrayOutputStream out = new ByteArrayOutputStream(plain.length / 2 + 64);
+            byte[] chunk = new byte[8192];
+            while (!deflater.finished()) {
+                out.write(chunk, 0, deflater.deflate(chunk));
+            }
+            return out.toByteArray();
+        } finally {
+            deflater.end();
+        }
+    }
+}
