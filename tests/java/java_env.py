@@ -5,6 +5,7 @@ loader and the packer say no.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -27,6 +28,30 @@ MALFORMED_KEY_BLOCK, CIPHER_UNAVAILABLE, WRONG_PASSWORD, ARCHIVE_DAMAGED, CANNOT
 # Filled by run_suite from the command line: jars (a folder holding packer.jar
 # and sample-app.jar), java, and each suite's own options.
 CONFIG = {}
+
+
+def jdk_tool(name):
+    """A tool of the JDK that --java belongs to (javac, jar)."""
+    java = Path(shutil.which(CONFIG["java"]) or CONFIG["java"]).resolve()
+    return str(java.with_name(name))
+
+
+def compile_classes(sources, out, classpath=None, release=None):
+    """Compiles {relative path: Java source} into the folder out."""
+    src = Path(out).with_name(Path(out).name + "-src")
+    paths = []
+    for name, text in sources.items():
+        path = src / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+        paths.append(str(path))
+    command = [jdk_tool("javac"), "-nowarn", "-d", str(out)]
+    if classpath:
+        command += ["-cp", str(classpath)]
+    if release:
+        command += ["--release", str(release)]
+    subprocess.run(command + paths, check=True, capture_output=True)
+    return Path(out)
 
 
 def clean_env(**extra):

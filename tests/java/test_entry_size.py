@@ -14,29 +14,49 @@ from pathlib import Path
 import java_env as common
 
 MAX_ENTRY_BYTES = 64 << 20
-BIG_ENTRY = "sample.properties"
-# Bytes with the high bit set are neither line ends nor escapes to a
-# properties file, and deflate can barely shrink them: the loader meets the
-# entry at nearly its full size at every step.
-HIGH_BIT = bytes(i | 0x80 for i in range(256))
+BIG_ENTRY = "big.bin"
+# Reads the big entry whole and prints its length and digest.
+READER = {"big/Read.java": """package big;
+
+import java.io.InputStream;
+import java.security.MessageDigest;
+
+public final class Read {
+    public static void main(String[] args) throws Exception {
+        MessageDigest sha256 = MessageDigest.getInstance("SHA-256");
+        long length = 0;
+        try (InputStream in = Read.class.getClassLoader().getResourceAsStream("big.bin")) {
+            byte[] chunk = new byte[1 << 16];
+            for (int n; (n = in.read(chunk)) != -1; length += n) {
+                sha256.update(chunk, 0, n);
+            }
+        }
+        StringBuilder hex = new StringBuilder();
+        for (byte b : sha256.digest()) {
+            hex.append(String.format("%02x", b));
+        }
+        System.out.println("big.bin: " + length + " bytes, SHA-256 " + hex);
+    }
+}
+"""}
 FIXTURE = {}
 
 
 def jar_with_big_entry(path, size):
-    """The sample application whose properties file is padded with a comment to exactly size bytes."""
-    with zipfile.ZipFile(common.CONFIG["jars"] / "sample-app.jar") as source, \
-            zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as jar:
-        for info in source.infolist():
-            data = source.read(info)
-            if info.filename == BIG_ENTRY:
-                data = b"#" + os.urandom(size - len(data) - 2).translate(HIGH_BIT) + b"\n" + data
-                assert len(data) == size
-            jar.writestr(info.filename, data)
+    """The reader with a random entry of exactly size bytes. Random bytes do
+    not deflate, so the sealed entry is larger than the plain one by all of
+    deflate's and the cipher's overhead."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as jar:
+        jar.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: big.Read\r\n\r\n")
+        for class_file in sorted(FIXTURE["classes"].rglob("*.class")):
+            jar.write(class_file, class_file.relative_to(FIXTURE["classes"]).as_posix())
+        jar.writestr(BIG_ENTRY, os.urandom(size))
 
 
 def setUpModule():
     FIXTURE["tmp"] = tempfile.TemporaryDirectory(prefix="vrel-entry-size-")
     FIXTURE["fields"] = common.key_fields(common.COMMITTED_KEY)
+    FIXTURE["classes"] = common.compile_classes(READER, Path(FIXTURE["tmp"].name) / "classes", release=8)
 
 
 def tearDownModule():
@@ -57,8 +77,12 @@ class HoldsEntriesToWhatTheLoaderCanOpen(common.ToolTestCase):
         archive = tmp / "at-limit.vrel"
         packed = common.pack(at_limit, common.COMMITTED_KEY, archive)
         self.assertEqual(packed.returncode, 0, packed.stderr)
+        with zipfile.ZipFile(archive) as sealed:
+            self.assertGreater(max(info.file_size for info in sealed.infolist()), MAX_ENTRY_BYTES + 1024,
+                               "the big entry must not have shrunk when deflated")
         plain = common.run_jar(at_limit)
         self.assertEqual(plain.returncode, 0, plain.stderr)
+        self.assertIn(f"big.bin: {MAX_ENTRY_BYTES} bytes".encode(), plain.stdout)
         block = common.key_block(FIXTURE["fields"])
         ran = common.run_jar(archive, block)
         self.assertEqual((ran.returncode, ran.stdout, ran.stderr), (0, plain.stdout, plain.stderr))
@@ -67,7 +91,7 @@ class HoldsEntriesToWhatTheLoaderCanOpen(common.ToolTestCase):
         starved = common.run_jar(archive, block, jvm=["-Xmx48m"])
         self.assert_one_line_refusal(starved, common.ARCHIVE_DAMAGED, "this Java runtime has not enough memory left",
                                      [FIXTURE["fields"][3]])
-        self.assertNotIn(b"edition:", starved.stdout, "the application went on without its resource")
+        self.assertEqual(starved.stdout, b"", "the application went on without its entry")
 
 
 if __name__ == "__main__":

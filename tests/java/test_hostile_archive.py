@@ -6,6 +6,7 @@ loader's one line and exit code 6, in a runtime held to a small heap.
     python3 tests/java/test_hostile_archive.py --jars OUT_DIR [--java JAVA]
 """
 
+import os
 import struct
 import subprocess
 import tempfile
@@ -19,6 +20,32 @@ INDEX = "VREL-INF/index"
 # Far below what any of the declared sizes would need.
 SMALL_HEAP = ["-Xmx64m"]
 RUN_SECONDS = 60
+MAX_ENTRY_BYTES = 64 << 20
+# The most a sealed entry may declare: the largest plaintext, deflate's
+# stored blocks and the cipher's and MAC's bytes.
+MAX_SEALED_BYTES = MAX_ENTRY_BYTES + MAX_ENTRY_BYTES // 1024 + 1024
+# Seals a file as blob N of an archive with the archive's own key, as the
+# packer would: java SealBlob KEY_FILE SALT_HEX ITERATIONS N IN OUT.
+SEALER = {"vrelrt/packer/SealBlob.java": """package vrelrt.packer;
+
+import java.nio.file.Files;
+import java.nio.file.Paths;
+import vrelrt.loader.CipherSettings;
+import vrelrt.loader.KeyMaterial;
+
+public final class SealBlob {
+    public static void main(String[] args) throws Exception {
+        CipherSettings settings = KeyFile.read(Paths.get(args[0]));
+        byte[] salt = new byte[args[1].length() / 2];
+        for (int i = 0; i < salt.length; i++) {
+            salt[i] = (byte) Integer.parseInt(args[1].substring(2 * i, 2 * i + 2), 16);
+        }
+        KeyMaterial keys = KeyMaterial.derive(settings.password(), salt, Integer.parseInt(args[2]));
+        byte[] plain = Files.readAllBytes(Paths.get(args[4]));
+        Files.write(Paths.get(args[5]), new BlobSealer(settings, keys).seal(Integer.parseInt(args[3]), plain));
+    }
+}
+"""}
 FIXTURE = {}
 
 
@@ -76,7 +103,7 @@ def setUpModule():
     good = common.run_jar(archive, common.key_block(fields))
     if good.returncode != 0:
         raise RuntimeError("the packed sample does not run: " + good.stderr.decode(errors="replace"))
-    FIXTURE.update(fields=fields, entries=entries, good_stdout=good.stdout,
+    FIXTURE.update(key_file=key_file, fields=fields, entries=entries, good_stdout=good.stdout,
                    main_blob="VREL-INF/data/%d" % (names.index("sampleapp/SampleApp.class") + 1),
                    bomb=zeros_deflated(1))
 
@@ -88,6 +115,19 @@ def tearDownModule():
 def bomb(name, size=None):
     data, crc, real_size = FIXTURE["bomb"]
     return Entry(name, data, zipfile.ZIP_DEFLATED, crc, real_size if size is None else size)
+
+
+def deflated(name, size):
+    """The entry deflated, declaring size bytes."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    data = FIXTURE["entries"][name]
+    return Entry(name, compressor.compress(data) + compressor.flush(), zipfile.ZIP_DEFLATED, zlib.crc32(data), size)
+
+
+def run_archive(archive, heap=SMALL_HEAP):
+    return subprocess.run(
+        [common.CONFIG["java"], *common.LAUNCHER_JVM_OPTIONS, *heap, "-jar", str(archive)],
+        input=common.key_block(FIXTURE["fields"]), capture_output=True, env=common.clean_env(), timeout=RUN_SECONDS)
 
 
 def lying(name, size, csize=None):
@@ -118,6 +158,10 @@ class RefusesHostileArchives(common.ToolTestCase):
             ("index declaring 0x7ffffff0 bytes", {INDEX: lying(INDEX, 0x7FFFFFF0)}, beyond_file),
             ("header declaring 0x7ffffff0 bytes", {common.HEADER: lying(common.HEADER, 0x7FFFFFF0)}, beyond_file),
             ("data declaring fewer bytes than it holds", {data: lying(data, 16)}, "holds more bytes than it declares"),
+            # Deflated, it may declare more than the file holds; the loader's
+            # first buffer is still no larger than the file.
+            ("data deflated, declaring the most a sealed entry may hold", {data: deflated(data, MAX_SEALED_BYTES)},
+             "holds fewer bytes than it declares"),
             ("data running into the entries after it",
              {data: lying(data, len(entries[data]) + 200, len(entries[data]) + 200)}, None),
             ("header cut short", {common.HEADER: Entry(common.HEADER, entries[common.HEADER][:20])},
@@ -136,14 +180,32 @@ class RefusesHostileArchives(common.ToolTestCase):
             with self.subTest(name):
                 archive = tmp / "hostile.vrel"
                 write_zip(archive, [replaced.get(n) or Entry(n, d) for n, d in entries.items()])
-                result = subprocess.run(
-                    [common.CONFIG["java"], *common.LAUNCHER_JVM_OPTIONS, *SMALL_HEAP, "-jar", str(archive)],
-                    input=common.key_block(FIXTURE["fields"]), capture_output=True, env=common.clean_env(),
-                    timeout=RUN_SECONDS)
-                self.assert_one_line_refusal(result, common.ARCHIVE_DAMAGED, fragment or "", [FIXTURE["fields"][3]])
-                self.assertTrue(result.stderr.startswith(b"archive damaged: "), result.stderr)
-                self.assertNotIn(b"Error", result.stderr)
-                self.assertTrue(FIXTURE["good_stdout"].startswith(result.stdout), result.stdout)
+                self.assert_damaged(run_archive(archive), fragment)
+
+    def test_a_sealed_entry_inflating_one_byte_past_the_largest_is_refused(self):
+        # Sealed with the archive's own key, so only the inflation's ceiling can stop it.
+        tmp = Path(FIXTURE["tmp"].name)
+        classes = common.compile_classes(SEALER, tmp / "sealer", classpath=common.CONFIG["jars"] / "packer.jar")
+        plain = tmp / "one-byte-over.bin"
+        plain.write_bytes(bytes(MAX_ENTRY_BYTES + 1))
+        header = FIXTURE["entries"][common.HEADER]
+        iterations, salt = struct.unpack(">i", header[5:9])[0], header[9:25]
+        blob = int(FIXTURE["main_blob"].rsplit("/", 1)[1])
+        sealed = tmp / "one-byte-over.sealed"
+        subprocess.run([common.CONFIG["java"], "-cp", "%s%s%s" % (classes, os.pathsep, common.CONFIG["jars"] / "packer.jar"),
+                        "vrelrt.packer.SealBlob", str(FIXTURE["key_file"]), salt.hex(), str(iterations), str(blob),
+                        str(plain), str(sealed)], check=True, capture_output=True, timeout=RUN_SECONDS)
+        archive = tmp / "over-the-ceiling.vrel"
+        replaced = Entry(FIXTURE["main_blob"], sealed.read_bytes())
+        write_zip(archive, [replaced if n == FIXTURE["main_blob"] else Entry(n, d) for n, d in FIXTURE["entries"].items()])
+        # The launcher's own heap: the entry's whole 64 MiB is inflated before the one byte more.
+        self.assert_damaged(run_archive(archive, heap=[]), "inflates past the largest entry an archive holds")
+
+    def assert_damaged(self, result, fragment):
+        self.assert_one_line_refusal(result, common.ARCHIVE_DAMAGED, fragment or "", [FIXTURE["fields"][3]])
+        self.assertTrue(result.stderr.startswith(b"archive damaged: "), result.stderr)
+        self.assertNotIn(b"Error", result.stderr)
+        self.assertTrue(FIXTURE["good_stdout"].startswith(result.stdout), result.stdout)
 
 
 if __name__ == "__main__":

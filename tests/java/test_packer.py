@@ -221,6 +221,22 @@ class PacksReproducibly(ToolTestCase):
         result = run_jar(tmp / "seed a", key_block(FIXTURE["fields"]))
         self.assertEqual(result.stdout, FIXTURE["good_stdout"])
 
+    def test_one_seed_gives_two_applications_two_salts(self):
+        # A shared salt would give both the same keys and IVs: CTR and GCM
+        # would then reuse their keystream across the two archives.
+        tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        other = tmp / "other.jar"
+        rewrite_zip(CONFIG["jars"] / "sample-app.jar", other,
+                    lambda name, data: data + b"\n" if name == "sample.properties" else data)
+        salts = []
+        for jar in (CONFIG["jars"] / "sample-app.jar", other):
+            archive = tmp / (jar.stem + ".vrel")
+            result = pack(jar, FIXTURE["key_file"], archive, "--seed", "0a1b2c")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with zipfile.ZipFile(archive) as packed:
+                salts.append(packed.read(HEADER)[9:25])
+        self.assertNotEqual(salts[0], salts[1])
+
 
 class PacksOtherCipherSettings(ToolTestCase):
     def test_each_setting_round_trips(self):
