@@ -107,6 +107,8 @@ class RefusesBadKeyBlocks(ToolTestCase):
             ("no final CR LF", good[:-2], MALFORMED_KEY_BLOCK, "line 4 is not ended by CR LF"),
             ("final LF only", good[:-2] + b"\n", MALFORMED_KEY_BLOCK, "line 4 is not ended by CR LF"),
             ("extra input", good + b"x", MALFORMED_KEY_BLOCK, "unexpected input after line 4"),
+            ("more than a key block can be", good + b"x" * (64 * 1024), MALFORMED_KEY_BLOCK,
+             "input is longer than any key block"),
             ("extra empty line", good + b"\r\n", MALFORMED_KEY_BLOCK, "unexpected input after line 4"),
             ("LF endings", b"".join(f + b"\n" for f in fields), MALFORMED_KEY_BLOCK, "line 1 is not ended by CR LF"),
             ("no input", b"", MALFORMED_KEY_BLOCK, "has 0 lines, expected 4"),
