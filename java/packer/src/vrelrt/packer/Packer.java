@@ -39,6 +39,15 @@ public final class Packer {
 
     static void pack(PackerOptions options) throws PackFailure {
         CipherSettings settings = KeyFile.read(options.keyFile);
+        try {
+            writeArchive(options, settings, options.out);
+        } finally {
+            settings.forgetPassword();
+        }
+    }
+
+    /** The archive of options' application jar, sealed with settings, written atomically to out. */
+    static void writeArchive(PackerOptions options, CipherSettings settings, Path out) throws PackFailure {
         ApplicationJar application = ApplicationJar.read(options.applicationJar);
         Map<String, byte[]> loader = LoaderClasses.read();
         byte[] salt = salt(options);
@@ -47,15 +56,13 @@ public final class Packer {
             KeyMaterial keys = KeyMaterial.derive(settings.password(), salt, options.iterations);
             BlobCipher cipher = new BlobCipher(settings, keys);
             ArchiveHeader header = new ArchiveHeader(options.iterations, salt, keys.verifier(settings));
-            writeAtomically(options.out, header, cipher, application, loader);
+            writeAtomically(out, header, cipher, application, loader);
         } catch (InvalidKeyException | InvalidAlgorithmParameterException e) {
             throw new PackFailure("key file " + options.keyFile + ": the cipher rejects its key size or IV size"
                     + (e.getMessage() == null ? "" : ": " + e.getMessage()));
         } catch (GeneralSecurityException e) {
             throw new PackFailure("key file " + options.keyFile
                     + ": this Java runtime has no cipher for its transformation");
-        } finally {
-            settings.forgetPassword();
         }
     }
 
