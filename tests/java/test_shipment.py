@@ -117,6 +117,22 @@ class FilledLauncher(ToolTestCase):
                         for encoded in encodings(password):
                             self.assertFalse(encoded in exe, "the password is among the exe's bytes")
 
+    def test_a_mask_that_shows_a_field_is_replaced(self):
+        # With these digests and key, the first seed's mask stream shows the
+        # one-byte password among the masked bytes: the packer must go on to
+        # the next seed, and the launcher still reads the key back.
+        fields = [b"AES/CBC/PKCS5Padding", b"128", b"128", b"z"]
+        out = folder()
+        key_file = out.parent / (out.name + ".key")
+        write_key_file(key_file, fields)
+        made = ship("--md5", "00" * 16, "--sha1", "11" * 20, "--key-file", key_file, "--out", out)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        exe = (out / "launcher.exe").read_bytes()
+        for start, end in record_regions(exe):
+            for encoded in encodings(fields[3]):
+                self.assertNotIn(encoded, exe[max(start - len(encoded) + 1, 0):end + len(encoded) - 1])
+        self.assertTrue(block_tool(out / "launcher.exe") == key_block(fields), "the key read back differs")
+
     def test_each_source_of_the_digests(self):
         archive = FIXTURE["archive"]
         md5, sha1 = hashlib.md5(archive.read_bytes()).hexdigest(), hashlib.sha1(archive.read_bytes()).hexdigest()

@@ -1,6 +1,5 @@
 #include "test_allocator.hpp"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -15,7 +14,6 @@ constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 thread_local int failing = 0;
 thread_local int exempt = 0;
-std::atomic<bool> inPlace{false};
 
 // The watch's state, reached from operator delete: plain storage, never
 // allocated while a watch is on, guarded by a mutex that allocates nothing.
@@ -42,7 +40,6 @@ void search(const unsigned char* block, std::size_t size) {
 }
 
 void* allocate(std::size_t size) {
-  inPlace = true;
   if (failing > 0 && exempt == 0) throw std::bad_alloc();
   auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (block == nullptr) throw std::bad_alloc();
@@ -62,8 +59,17 @@ void release(void* pointer) noexcept {
 }  // namespace
 
 bool allocatorInPlace() {
-  delete new int(0);
-  return inPlace;
+  // Called through a pointer the compiler cannot see through: inlined, the
+  // operator defined below would answer even where a tool has put its own
+  // in place for every other caller.
+  void* (*volatile allocateOne)(std::size_t) = static_cast<void* (*)(std::size_t)>(&::operator new);
+  const FailingAllocations refusing;
+  try {
+    ::operator delete(allocateOne(1));
+    return false;
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
 }
 
 FailingAllocations::FailingAllocations() { ++failing; }

@@ -10,9 +10,8 @@
 
 namespace launcher::testing {
 
-// Whether this binary's operator new is the one in use; a tool that puts its
-// own in place (valgrind does not, AddressSanitizer does not) would make the
-// tests below see nothing.
+// Whether this binary's operator new is the one in use. Under valgrind its
+// own is, and the tests that need this one skip.
 bool allocatorInPlace();
 
 // While one lives, every allocation on this thread throws std::bad_alloc,
