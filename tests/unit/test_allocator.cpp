@@ -63,9 +63,10 @@ bool allocatorInPlace() {
   // operator defined below would answer even where a tool has put its own
   // in place for every other caller.
   void* (*volatile allocateOne)(std::size_t) = static_cast<void* (*)(std::size_t)>(&::operator new);
+  void (*volatile releaseOne)(void*) noexcept = static_cast<void (*)(void*) noexcept>(&::operator delete);
   const FailingAllocations refusing;
   try {
-    ::operator delete(allocateOne(1));
+    releaseOne(allocateOne(1));
     return false;
   } catch (const std::bad_alloc&) {
     return true;

@@ -1,8 +1,11 @@
 package vrelrt.packer;
 
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.Arrays;
 import java.util.zip.CRC32;
 import java.util.zip.DataFormatException;
 import java.util.zip.Inflater;
@@ -53,7 +56,7 @@ final class PngIcon {
         if (data.length < SIGNATURE.length || SettingsRecord.indexOf(data, SIGNATURE, 0) != 0) {
             throw fail("not a PNG file");
         }
-        java.io.ByteArrayOutputStream compressed = new java.io.ByteArrayOutputStream();
+        ByteArrayOutputStream compressed = new ByteArrayOutputStream();
         boolean header = false;
         boolean ended = false;
         boolean interlaced = false;
@@ -66,7 +69,7 @@ final class PngIcon {
             if (length > data.length - at - 12) {
                 throw broken("a chunk runs past the end of the file");
             }
-            String type = new String(data, at + 4, 4, java.nio.charset.StandardCharsets.ISO_8859_1);
+            String type = new String(data, at + 4, 4, StandardCharsets.ISO_8859_1);
             int body = at + 8;
             int size = (int) length;
             CRC32 crc = new CRC32();
@@ -81,9 +84,9 @@ final class PngIcon {
                 interlaced = readHeader(data, body, size);
                 header = true;
             } else if (type.equals("PLTE")) {
-                palette = java.util.Arrays.copyOfRange(data, body, body + size);
+                palette = Arrays.copyOfRange(data, body, body + size);
             } else if (type.equals("tRNS")) {
-                transparency = java.util.Arrays.copyOfRange(data, body, body + size);
+                transparency = Arrays.copyOfRange(data, body, body + size);
             } else if (type.equals("IDAT")) {
                 compressed.write(data, body, size);
             } else if (type.equals("IEND")) {

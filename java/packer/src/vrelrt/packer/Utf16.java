@@ -2,7 +2,7 @@ package vrelrt.packer;
 
 import java.nio.ByteBuffer;
 import java.nio.CharBuffer;
-import java.nio.charset.CharacterCodingException;
+import java.nio.charset.CharsetEncoder;
 import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
@@ -31,21 +31,24 @@ final class Utf16 {
         }
     }
 
-    /** The password's UTF-8 bytes, from its characters. */
+    /**
+     * The password's UTF-8 bytes, from its characters, encoded into one
+     * buffer of the largest size they can need (three bytes a character),
+     * so that no outgrown buffer is left behind uncleared.
+     */
     static byte[] utf8(char[] text) throws PackFailure {
-        ByteBuffer encoded = null;
+        byte[] work = new byte[3 * text.length];
         try {
-            encoded = StandardCharsets.UTF_8.newEncoder().onMalformedInput(CodingErrorAction.REPORT)
-                    .onUnmappableCharacter(CodingErrorAction.REPORT).encode(CharBuffer.wrap(text));
-            byte[] bytes = new byte[encoded.remaining()];
-            encoded.get(bytes);
-            return bytes;
-        } catch (CharacterCodingException e) {
-            throw new PackFailure("the password cannot be written as UTF-8");
-        } finally {
-            if (encoded != null && encoded.hasArray()) {
-                Arrays.fill(encoded.array(), (byte) 0);
+            ByteBuffer encoded = ByteBuffer.wrap(work);
+            CharsetEncoder encoder = StandardCharsets.UTF_8.newEncoder().onMalformedInput(CodingErrorAction.REPORT)
+                    .onUnmappableCharacter(CodingErrorAction.REPORT);
+            if (!encoder.encode(CharBuffer.wrap(text), encoded, true).isUnderflow()
+                    || !encoder.flush(encoded).isUnderflow()) {
+                throw new PackFailure("the password cannot be written as UTF-8");
             }
+            return Arrays.copyOf(work, encoded.position());
+        } finally {
+            Arrays.fill(work, (byte) 0);
         }
     }
 }
