@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 thread_local int failing = 0;
-thread_local int exempt = 0;
 
 // The watch's state, reached from operator delete: plain storage, never
 // allocated while a watch is on, guarded by a mutex that allocates nothing.
@@ -40,7 +39,7 @@ void search(const unsigned char* block, std::size_t size) {
 }
 
 void* allocate(std::size_t size) {
-  if (failing > 0 && exempt == 0) throw std::bad_alloc();
+  if (failing > 0 && !AllocatorExempt::active()) throw std::bad_alloc();
   auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (block == nullptr) throw std::bad_alloc();
   std::memcpy(block, &size, sizeof size);
@@ -52,7 +51,7 @@ void release(void* pointer) noexcept {
   auto* block = static_cast<unsigned char*>(pointer) - kHeader;
   std::size_t size = 0;
   std::memcpy(&size, block, sizeof size);
-  if (exempt == 0) search(block + kHeader, size);
+  if (!AllocatorExempt::active()) search(block + kHeader, size);
   std::free(block);
 }
 
@@ -75,9 +74,6 @@ bool allocatorInPlace() {
 
 FailingAllocations::FailingAllocations() { ++failing; }
 FailingAllocations::~FailingAllocations() { --failing; }
-
-AllocatorExempt::AllocatorExempt() { ++exempt; }
-AllocatorExempt::~AllocatorExempt() { --exempt; }
 
 FreedBlockWatch::FreedBlockWatch(const std::vector<std::string>& texts) {
   const AllocatorExempt own;

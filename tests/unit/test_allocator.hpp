@@ -26,12 +26,15 @@ class FailingAllocations {
 
 // While one lives on a thread, that thread's allocations neither fail nor
 // are watched: the fake layer's bookkeeping, which is not the launcher's.
+// Defined apart (allocator_exempt.cpp), so that the fake layer links without
+// this allocator, as in the fuzz targets.
 class AllocatorExempt {
  public:
   AllocatorExempt();
   ~AllocatorExempt();
   AllocatorExempt(const AllocatorExempt&) = delete;
   AllocatorExempt& operator=(const AllocatorExempt&) = delete;
+  static bool active();
 };
 
 // From start() to stop(), each block freed on any thread but in exempt code
