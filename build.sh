@@ -120,17 +120,21 @@ fi
 # fresh one here and its files are moved to where they were asked for.
 archive_name=$(java -jar "$pack_jar" --archive-name) || fail "cannot read the archive's name from $pack_jar"
 staging=$(mktemp -d "$build/shipment.XXXXXX")
-trap 'rm -rf "$staging"' EXIT
-"${pack[@]}" --out "$staging" > "$staging.out" || { rm -f "$staging.out"; fail "cannot make the launcher"; }
+trap 'rm -rf "$staging" "$staging.out"' EXIT
+"${pack[@]}" --out "$staging" > "$staging.out" || fail "cannot make the launcher"
 grep -E '^(MD5|SHA-1) ' "$staging.out" || true
-rm -f "$staging.out"
 mkdir -p "$(dirname "$out")"
 dest=$(cd "$(dirname "$out")" && pwd)
+# Each file lands under a partial name beside its final one first, so that a
+# move to another file system never shows a half-copied exe or archive.
+place() { # FROM NAME
+  mv -f "$1" "$dest/$2.partial" && mv -f "$dest/$2.partial" "$dest/$2"
+}
 # The output folder plus a jre folder is the whole shipment.
 if [[ -f "$staging/$archive_name" ]]; then
-  mv -f "$staging/$archive_name" "$dest/$archive_name"
+  place "$staging/$archive_name" "$archive_name"
 fi
-mv -f "$staging/launcher.exe" "$dest/$(basename "$out")"
+place "$staging/launcher.exe" "$(basename "$out")"
 # A Wine prefix to try the exe in: the build tree's own, unless one is given.
 prefix=${WINEPREFIX:-$build/wineprefix}
 if [[ ! -f "$prefix/system.reg" ]]; then
