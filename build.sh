@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the launcher for one archive.
+# Builds the launcher's template and vrel-pack.jar (build/vrel-pack.jar), then
+# makes the launcher for one archive with that jar, as a vendor would.
 #
 #   ./build.sh [--jar APP.jar | --archive FILE | --md5 HEX --sha1 HEX]
 #              [--key-file FILE] [--icon FILE.png] [--out FILE]
 #
 # --jar packs an application jar into the encrypted archive, writes it beside
-# the exe under the name the launcher expects and builds the launcher for it; --archive
+# the exe under the name the launcher expects and fills the launcher for it; --archive
 # takes an archive packed before; --md5 and --sha1 give the digests of one
 # made elsewhere. With none of them: the sample application, packed with the
 # key file (by default the sample key). The key file holds four lines: algorithm, key size, IV size,
-# password. Prints the path of the exe it wrote.
+# password. Prints the digests and the path of the exe it wrote.
 # LAUNCHER_BUILD_DIR picks the build tree; PACK_SEED (hex) makes packing
 # reproducible, which it is for the sample; PACK_ITERATIONS sets the key
 # derivation's PBKDF2 count (packer default 10,000).
@@ -74,47 +75,13 @@ quiet() {
   "$@" >> "$log" 2>&1 || { tail -n 40 "$log" >&2; fail "failed: $* (full log: $log)"; }
 }
 
-# Host tools first: they know the archive's name, and write this archive's
-# settings and the icon.
+# The icon the template carries, drawn by a host tool.
 quiet cmake -S "$root" -B "$build/host" -DCMAKE_BUILD_TYPE=Release
-quiet cmake --build "$build/host" --target settings_gen -j "$(nproc)"
-archive_name=$("$build/host/settings_gen" --archive-name)
+quiet cmake --build "$build/host" --target make_icon -j "$(nproc)"
+mkdir -p "$build/icon"
+"$build/host/tools/icon/make_icon" "$build/icon/icon.dib" "$build/icon/icon_group.bin" || fail "cannot draw the icon"
 
-# An application jar (or the sample) becomes the encrypted archive.
-if [[ -n "$jar" || $sample -eq 1 ]]; then
-  quiet "$root/java/build-jars.sh" "$build/jars"
-  [[ -n "$jar" ]] || jar=$build/jars/sample-app.jar
-  seed=${PACK_SEED:-}
-  # The sample's archive is the same on every build, so its launcher is too.
-  [[ $sample -eq 0 || -n "$seed" ]] || seed=73616d706c65
-  archive=$build/packed/$archive_name
-  mkdir -p "$build/packed"
-  pack=(java -jar "$build/jars/packer.jar" --jar "$jar" --key-file "$key_file" --out "$archive")
-  [[ -z "$seed" ]] || pack+=(--seed "$seed")
-  [[ -z "${PACK_ITERATIONS:-}" ]] || pack+=(--iterations "$PACK_ITERATIONS")
-  "${pack[@]}" || fail "cannot pack $jar"
-fi
-
-mkdir -p "$build/settings"
-digest_args=(--archive "$archive")
-[[ -n "$md5" ]] && digest_args=(--md5 "$md5" --sha1 "$sha1")
-# LAUNCHER_ANY_KEY_FIELDS=1 is for the launcher's own tests only: it builds a
-# launcher whose key fields keep no rule, so no archive can ever open with it.
-[[ -z "${LAUNCHER_ANY_KEY_FIELDS:-}" ]] || digest_args+=(--any-key-fields)
-"$build/host/settings_gen" --key-file "$key_file" "${digest_args[@]}" --out "$build/settings/settings.cpp" ||
-  fail "cannot make the settings"
-
-icon_args=()
-if [[ -f "$root/tools/icon/CMakeLists.txt" ]]; then
-  quiet cmake --build "$build/host" --target make_icon -j "$(nproc)"
-  mkdir -p "$build/icon"
-  icon_png=()
-  [[ -z "$icon" ]] || icon_png=(--png "$icon")
-  "$build/host/tools/icon/make_icon" "${icon_png[@]}" "$build/icon/icon.dib" "$build/icon/icon_group.bin" ||
-    fail "cannot make the icon"
-  icon_args=(-DLAUNCHER_ICON_DIR="$build/icon")
-fi
-
+# The template: the same for every archive, so built once per source tree.
 # A tree keeps the compiler and flags of the toolchain file it was first
 # configured with; one made with another version of that file starts afresh.
 toolchain=$root/cmake/mingw-i686.cmake
@@ -125,16 +92,49 @@ fi
 mkdir -p "$build/windows"
 echo "$toolchain_sum" > "$build/windows/toolchain.sha256"
 quiet cmake -S "$root" -B "$build/windows" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_SETTINGS="$build/settings/settings.cpp" "${icon_args[@]}"
-quiet cmake --build "$build/windows" --target launcher -j "$(nproc)"
+  -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_ICON_DIR="$build/icon"
+quiet cmake --build "$build/windows" --target launcher_template -j "$(nproc)"
 
-mkdir -p "$(dirname "$out")"
-cp "$build/windows/launcher.exe" "$out"
-# The output folder plus a jre folder is the whole shipment.
-if [[ -n "$archive" ]]; then
-  dest="$(cd "$(dirname "$out")" && pwd)/$archive_name"
-  [[ "$(realpath "$archive")" == "$(realpath -m "$dest")" ]] || cp "$archive" "$dest"
+# The one producer of every shipment: the packer, the loader and the template.
+quiet "$root/java/build-jars.sh" "$build/jars" "$build/windows/launcher_template.exe"
+pack_jar=$build/vrel-pack.jar
+cp "$build/jars/vrel-pack.jar" "$pack_jar.partial" && mv "$pack_jar.partial" "$pack_jar"
+
+pack=(java -jar "$pack_jar" --key-file "$key_file")
+if [[ -n "$jar" || $sample -eq 1 ]]; then
+  [[ -n "$jar" ]] || jar=$build/jars/sample-app.jar
+  seed=${PACK_SEED:-}
+  # The sample's archive is the same on every build, so its launcher is too.
+  [[ $sample -eq 0 || -n "$seed" ]] || seed=73616d706c65
+  pack+=(--jar "$jar")
+  [[ -z "$seed" ]] || pack+=(--seed "$seed")
+  [[ -z "${PACK_ITERATIONS:-}" ]] || pack+=(--iterations "$PACK_ITERATIONS")
+elif [[ -n "$archive" ]]; then
+  pack+=(--archive "$archive")
+else
+  pack+=(--md5 "$md5" --sha1 "$sha1")
 fi
+[[ -z "$icon" ]] || pack+=(--icon "$icon")
+
+# The jar fills a shipment folder; --out names the exe, so the folder is a
+# fresh one here and its files are moved to where they were asked for.
+archive_name=$(java -jar "$pack_jar" --archive-name) || fail "cannot read the archive's name from $pack_jar"
+staging=$(mktemp -d "$build/shipment.XXXXXX")
+trap 'rm -rf "$staging" "$staging.out"' EXIT
+"${pack[@]}" --out "$staging" > "$staging.out" || fail "cannot make the launcher"
+grep -E '^(MD5|SHA-1) ' "$staging.out" || true
+mkdir -p "$(dirname "$out")"
+dest=$(cd "$(dirname "$out")" && pwd)
+# Each file lands under a partial name beside its final one first, so that a
+# move to another file system never shows a half-copied exe or archive.
+place() { # FROM NAME
+  mv -f "$1" "$dest/$2.partial" && mv -f "$dest/$2.partial" "$dest/$2"
+}
+# The output folder plus a jre folder is the whole shipment.
+if [[ -f "$staging/$archive_name" ]]; then
+  place "$staging/$archive_name" "$archive_name"
+fi
+place "$staging/launcher.exe" "$(basename "$out")"
 # A Wine prefix to try the exe in: the build tree's own, unless one is given.
 prefix=${WINEPREFIX:-$build/wineprefix}
 if [[ ! -f "$prefix/system.reg" ]]; then
@@ -142,4 +142,4 @@ if [[ ! -f "$prefix/system.reg" ]]; then
   (export WINEPREFIX=$prefix WINEDEBUG=-all; unset DISPLAY; wineboot --init > /dev/null 2>&1 && wineserver -w) ||
     echo "build.sh: could not create the Wine prefix (the exe is built all the same)" >&2
 fi
-echo "$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
+echo "$dest/$(basename "$out")"

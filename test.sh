@@ -15,7 +15,7 @@ export SOURCE_DATE_EPOCH
 
 echo "== building the launcher and the Windows test programs"
 LAUNCHER_BUILD_DIR=$tree "$root/build.sh"
-cmake --build "$tree/windows" --target fake_java hold_file platform_probe digest_selftest java_relay -j "$jobs" \
+cmake --build "$tree/windows" --target fake_java hold_file platform_probe digest_selftest java_relay big_key_launcher -j "$jobs" \
   > "$tree/test-build.log" 2>&1 || { tail -n 40 "$tree/test-build.log"; exit 1; }
 
 # One Wine prefix per build tree; the server stays up while the tests run.

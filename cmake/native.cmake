@@ -7,19 +7,10 @@ if(LAUNCHER_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-add_library(settings_tools STATIC
-  tools/settings/key_file.cpp
-  tools/settings/key_rule.cpp
-  tools/settings/hex.cpp
-  tools/settings/settings_source.cpp)
-target_include_directories(settings_tools PUBLIC tools/settings)
-target_link_libraries(settings_tools PUBLIC launcher_logic)
-
-add_executable(settings_gen tools/settings/settings_gen.cpp)
-target_link_libraries(settings_gen PRIVATE settings_tools)
-
-add_executable(print_key_block tools/settings/print_key_block.cpp)
-target_link_libraries(print_key_block PRIVATE settings_tools)
+# The key block a filled exe's record gives, by the launcher's own code.
+add_executable(print_key_block tests/support/print_key_block.cpp tests/support/hex.cpp)
+target_include_directories(print_key_block PRIVATE tests/support)
+target_link_libraries(print_key_block PRIVATE launcher_logic)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/icon/CMakeLists.txt)
   add_subdirectory(tools/icon)
@@ -30,10 +21,9 @@ if(GTest_FOUND)
   enable_testing()
   find_package(OpenSSL REQUIRED)
   file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
-  add_executable(unit_tests ${UNIT_TEST_SOURCES})
-  target_include_directories(unit_tests PRIVATE tests/unit)
-  target_compile_definitions(unit_tests PRIVATE KEY_RULES_TABLE="${CMAKE_SOURCE_DIR}/tests/key_rules.txt")
-  target_link_libraries(unit_tests PRIVATE settings_tools GTest::gtest GTest::gtest_main OpenSSL::Crypto)
+  add_executable(unit_tests ${UNIT_TEST_SOURCES} tests/support/hex.cpp)
+  target_include_directories(unit_tests PRIVATE tests/unit tests/support)
+  target_link_libraries(unit_tests PRIVATE launcher_logic GTest::gtest GTest::gtest_main OpenSSL::Crypto)
   include(GoogleTest)
   gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)
 

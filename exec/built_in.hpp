@@ -1,6 +1,7 @@
 // What every launcher runs, whatever archive it is built for: the archive's
-// name beside the exe and the runtime's command line. The build scripts take
-// the name from here too (settings_gen --archive-name).
+// name beside the exe and the runtime's command line. The packer takes the
+// name from the template's settings record, which copies it from here
+// (settings/record.hpp).
 #pragma once
 
 #include <string>

@@ -116,6 +116,9 @@ Status startChild(Os& os, ChildCommand& cmd) {
 
   const Sys<Handle> process = createChildProcess(os, cmd, readEnd.get());
   if (!process.ok()) {
+    // "fork/exec", like "exec:", "pipe:", "WaitForSingleObject:" and
+    // "exit status", is the launcher's reporting contract, byte for byte:
+    // tools that read its report match these texts.
     return Error{"fork/exec " + cmd.resolvedPath + ": " + systemMessage(os, process.error),
                  "child start: create process"};
   }
@@ -123,7 +126,7 @@ Status startChild(Os& os, ChildCommand& cmd) {
 
   // The child holds its own read end; ours would keep end of input away.
   readEnd.reset();
-  return cmd.copier.start(os, std::move(writeEnd), cmd.input);
+  return cmd.copier.start(os, std::move(writeEnd), cmd.key);
 }
 
 Status waitChild(Os& os, ChildCommand& cmd) {

@@ -19,7 +19,7 @@ struct ChildCommand {
   std::vector<std::string> args;   // entry 0 is the executable, as passed
   std::string resolvedPath;        // set by the start: the candidate found
   bool hideWindow = false;
-  std::span<char> input;           // the standard input's bytes; owned by the caller, cleared by the copier
+  std::span<char> key;             // the standard input: the key block; the caller's, cleared by the copier
   Handle stdOutput = 0;            // the launcher's own; never closed here
   Handle stdError = 0;
   UniqueHandle process;            // closed once the exit code is read

@@ -10,12 +10,12 @@ namespace launcher {
 
 bool isSkippedWriteError(std::uint32_t code) { return code == kErrorBrokenPipe || code == kErrorNoData; }
 
-Status copyBlock(Os& os, UniqueHandle writeEnd, std::string_view block) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+Status copyBlock(Os& os, UniqueHandle writeEnd, std::string_view key) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
   std::optional<Error> writeFailure;
   std::size_t written = 0;
-  while (written < block.size()) {
-    const Sys<std::size_t> step = os.write(writeEnd.get(), bytes + written, block.size() - written);
+  while (written < key.size()) {
+    const Sys<std::size_t> step = os.write(writeEnd.get(), bytes + written, key.size() - written);
     if (!step.ok()) {
       if (!isSkippedWriteError(step.error)) {
         writeFailure = Error{"write |1: " + systemMessage(os, step.error), "key copier: write"};
@@ -40,10 +40,10 @@ KeyCopier::~KeyCopier() {
   if (thread_) os_->joinThread(thread_.get());
 }
 
-Status KeyCopier::start(Os& os, UniqueHandle writeEnd, std::span<char> block) {
+Status KeyCopier::start(Os& os, UniqueHandle writeEnd, std::span<char> key) {
   os_ = &os;
   writeEnd_ = std::move(writeEnd);
-  block_ = block;
+  key_ = key;
   std::optional<Error> failure;
   try {
     const Sys<Handle> thread = os.startThread(*this);
@@ -64,11 +64,11 @@ void KeyCopier::run() {
   // Nothing may leave a thread's function, and building a report here could
   // throw again: take() builds it. The write end is closed by then.
   try {
-    result_ = copyBlock(*os_, std::move(writeEnd_), std::string_view(block_.data(), block_.size()));
+    result_ = copyBlock(*os_, std::move(writeEnd_), std::string_view(key_.data(), key_.size()));
   } catch (...) {
     threw_ = true;
   }
-  wipe(block_);
+  wipe(key_);
 }
 
 Status KeyCopier::take() {

@@ -15,9 +15,10 @@ namespace launcher {
 // standard input before taking the whole block.
 bool isSkippedWriteError(std::uint32_t code);
 
-// Writes all of block to writeEnd, then closes writeEnd; the write failure,
-// else the close failure, else success.
-[[nodiscard]] Status copyBlock(Os& os, UniqueHandle writeEnd, std::string_view block);
+// Writes all of key to writeEnd, then closes writeEnd; the write failure,
+// else the close failure, else success. "write |1" and "close |1" name the
+// pipe's write end in the launcher's reporting contract, byte for byte.
+[[nodiscard]] Status copyBlock(Os& os, UniqueHandle writeEnd, std::string_view key);
 
 class KeyCopier final : private ThreadBody {
  public:
@@ -27,10 +28,10 @@ class KeyCopier final : private ThreadBody {
   // Waits for a copier still running: it uses the block and the layer.
   ~KeyCopier();
 
-  // From now on only the copier uses writeEnd and block; block must outlive
-  // take(). The copier clears block once it has closed writeEnd, so the key
+  // From now on only the copier uses writeEnd and key; key must outlive
+  // take(). The copier clears key once it has closed writeEnd, so the key
   // does not stay in memory while the child runs.
-  [[nodiscard]] Status start(Os& os, UniqueHandle writeEnd, std::span<char> block);
+  [[nodiscard]] Status start(Os& os, UniqueHandle writeEnd, std::span<char> key);
   // The copier's result, once its thread has ended.
   [[nodiscard]] Status take();
 
@@ -39,7 +40,7 @@ class KeyCopier final : private ThreadBody {
 
   Os* os_ = nullptr;
   UniqueHandle writeEnd_;  // the copier thread's alone while it runs
-  std::span<char> block_;
+  std::span<char> key_;
   Status result_;          // written by the copier thread, read after it ended
   bool threw_ = false;     // likewise: the copy ended in an exception
   UniqueHandle thread_;

@@ -3,7 +3,10 @@
 include(${CMAKE_CURRENT_LIST_DIR}/digest.cmake)
 
 set(LOGIC_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/vrel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/launch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/archive_check.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_block.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/built_in.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child.cpp
   ${CMAKE_CURRENT_LIST_DIR}/environment.cpp

@@ -2,8 +2,9 @@
 #include <windows.h>
 
 #include "built_in.hpp"
+#include "launch.hpp"
 #include "os_windows.hpp"
-#include "vrel.hpp"
+#include "settings/record.hpp"
 
 int main() {
   // Before anything else, so that no system dialog can stop the launcher or
@@ -11,5 +12,6 @@ int main() {
   SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 
   launcher::WindowsOs os;
-  ExitProcess(static_cast<UINT>(launcher::runLauncher(os, launcher::launchArgs, launcher::vrel, launcher::vrelKey)));
+  const launcher::Settings settings = launcher::readRecord(launcher::settingsRecord);
+  ExitProcess(static_cast<UINT>(launcher::runLauncher(os, launcher::launchArgs, settings.vrel, settings.vrelKey)));
 }

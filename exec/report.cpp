@@ -29,4 +29,17 @@ void writeReport(Os& os, const Error& error) {
   }
 }
 
+void writeOutOfMemoryReport(Os& os) noexcept {
+  static constexpr char kText[] = "panic: out of memory\n";
+  const Handle stream = os.standardHandle(StdStream::error);
+  if (stream == 0) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(kText);
+  std::size_t written = 0;
+  while (written < sizeof kText - 1) {
+    const Sys<std::size_t> step = os.write(stream, bytes + written, sizeof kText - 1 - written);
+    if (!step.ok() || step.value == 0) return;
+    written += step.value;
+  }
+}
+
 }  // namespace launcher

@@ -11,9 +11,13 @@
 // invalid_argument, a mutex's system_error) links the library's object as
 // well, and the link then fails on the helpers defined twice; add the new
 // helper here instead.
-#include <cstdlib>
+#include <windows.h>
+
 #include <exception>
 #include <new>
+
+#include "os_windows.hpp"
+#include "report.hpp"
 
 namespace {
 
@@ -41,8 +45,14 @@ void __throw_out_of_range_fmt(const char* format, ...) { throw RuntimeFailure(fo
 
 // The default handler for an exception nobody catches names its type through
 // the demangler, another sixth of the image. runLauncher and the key
-// copier's thread catch every exception the launcher can throw, so this is
-// reached only by a broken invariant, and ends the process as the default does.
+// copier's thread catch every exception the launcher can throw, so the
+// runtime comes here when it cannot even allocate the exception it is
+// throwing: memory is exhausted. The end is then the launcher's own, the
+// fixed report and exit status 2, not the runtime's abort (status 3).
 namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
+void __verbose_terminate_handler() {
+  launcher::WindowsOs os;
+  launcher::writeOutOfMemoryReport(os);
+  ExitProcess(2);
+}
 }  // namespace __gnu_cxx

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "check.hpp"
-#include "vrel.hpp"
+#include "launch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = fuzz::bytes(data, size);

@@ -1,13 +1,15 @@
 #!/bin/sh
 # Builds OUT_DIR/packer.jar (packer plus the loader it copies into archives)
-# and OUT_DIR/sample-app.jar. Only the JDK's javac and jar; the bytecode runs
-# on Java 8. Entries are listed in sorted order with one fixed date, so the
-# same sources and JDK give the same jars.
+# and OUT_DIR/sample-app.jar; given the launcher template the Windows build
+# made, also OUT_DIR/vrel-pack.jar, the same classes and the template, which
+# makes whole shipments. Only the JDK's javac and jar; the bytecode runs on
+# Java 8. Entries are listed in sorted order with one fixed date, so the
+# same sources, template and JDK give the same jars.
 # JAVAC and JAR may name the tools; otherwise they are taken from PATH.
 set -eu
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 OUT_DIR" >&2
+if [ $# -ne 1 ] && [ $# -ne 2 ]; then
+    echo "usage: $0 OUT_DIR [LAUNCHER_TEMPLATE.exe]" >&2
     exit 2
 fi
 
@@ -42,6 +44,10 @@ mv "$work/loader-classes.list" "$work/packer/vrelrt/packer/"
 # shellcheck disable=SC2046
 $compile -cp "$work/packer" -d "$work/packer" $(find "$here/packer/src" -name '*.java' | LC_ALL=C sort)
 make_jar "$out/packer.jar" vrelrt.packer.Packer "$work/packer"
+if [ $# -eq 2 ]; then
+    cp "$2" "$work/packer/vrelrt/packer/launcher-template.exe"
+    make_jar "$out/vrel-pack.jar" vrelrt.packer.ShipmentPacker "$work/packer"
+fi
 
 # shellcheck disable=SC2046
 $compile -d "$work/sample" $(find "$root/samples/app/src" -name '*.java' | LC_ALL=C sort)

@@ -3,7 +3,7 @@
 # and the benchmarks need and this machine lacks; says what it installs.
 set -euo pipefail
 
-want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 libpng-dev openjdk-17-jdk-headless
+want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 openjdk-17-jdk-headless
       wine wine32:i386 wine64 libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl valgrind
       clang-14 libclang-rt-14-dev libmaven3-core-java)
 

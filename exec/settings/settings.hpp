@@ -1,5 +1,6 @@
-// What one archive's build supplies. The values are generated into the build
-// tree for that archive; only these declarations live in the sources.
+// What one shipment's launcher is given: the archive's digests and the key
+// fields, as the launch sequence takes them. They come from the settings
+// record (record.hpp), which the packer fills in.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +29,5 @@ struct VrelKey {
   MaskedText ivsize;
   MaskedText password;
 };
-
-extern const Vrel vrel;
-extern const VrelKey vrelKey;
 
 }  // namespace launcher

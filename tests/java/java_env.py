@@ -26,7 +26,8 @@ HEADER = "VREL-INF/header"
 MALFORMED_KEY_BLOCK, CIPHER_UNAVAILABLE, WRONG_PASSWORD, ARCHIVE_DAMAGED, CANNOT_START, WATCHED = 3, 4, 5, 6, 7, 8
 
 # Filled by run_suite from the command line: jars (a folder holding packer.jar
-# and sample-app.jar), java, and each suite's own options.
+# and sample-app.jar), java, and each suite's own options (pack_jar, the
+# shipment packer vrel-pack.jar, for those that take --pack-jar).
 CONFIG = {}
 
 
@@ -81,6 +82,12 @@ def pack(app_jar, key_file, out, *extra):
         [CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--jar", str(app_jar),
          "--key-file", str(key_file), "--out", str(out), *extra],
         capture_output=True, env=clean_env())
+
+
+def ship(*args):
+    """vrel-pack.jar with ARGS: a shipment folder, or its refusal."""
+    return subprocess.run([CONFIG["java"], "-jar", str(CONFIG["pack_jar"]), *[str(a) for a in args]],
+                          capture_output=True, env=clean_env())
 
 
 def run_jar(jar, stdin=b"", args=(), env=None, cwd=None, jvm=()):

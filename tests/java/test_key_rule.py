@@ -1,16 +1,13 @@
 #!/usr/bin/env python3
-"""Runs every case of tests/key_rules.txt through the three readers of a key
-file's fields: the packer and the native settings generator read it as a key
-file, the archive's loader as the launcher's key block on standard input.
-All three must take the same cases and refuse the others with the same fault.
+"""Runs every case of tests/key_rules.txt through the two readers of a key
+file's fields: the packer reads it as a key file, the archive's loader as the
+launcher's key block on standard input. Both must take the same cases and
+refuse the others with the same fault.
 
-    python3 tests/java/test_key_rule.py --jars OUT_DIR [--settings-gen PATH] [--java JAVA]
-
-Without --settings-gen the generator's part is skipped.
+    python3 tests/java/test_key_rule.py --jars OUT_DIR [--java JAVA]
 """
 
 import re
-import subprocess
 import tempfile
 from pathlib import Path
 
@@ -61,11 +58,7 @@ class OneRuleForEveryReader(common.ToolTestCase):
         self.assertEqual(result.returncode, exit_code, result.stdout + result.stderr)
         self.assertEqual(result.stderr.decode(errors="replace").splitlines(), [line])
 
-    def generate(self, key_file, out):
-        return subprocess.run([common.CONFIG["settings_gen"], "--key-file", str(key_file), "--md5", "0" * 32,
-                               "--sha1", "0" * 40, "--out", str(out)], capture_output=True)
-
-    def test_packer_generator_and_loader_agree(self):
+    def test_packer_and_loader_agree(self):
         # The loader refuses a key block before it opens its archive, so any
         # archive serves for the refused cases: the first accepted one's.
         refusing_archive = None
@@ -74,15 +67,12 @@ class OneRuleForEveryReader(common.ToolTestCase):
                 tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
                 key_file = tmp / "case.key"
                 common.write_key_file(key_file, fields)
-                archive, settings = tmp / "case.vrel", tmp / "settings.cpp"
+                archive = tmp / "case.vrel"
                 secrets = [fields[3]] if len(fields[3]) >= 4 else []
 
                 packed = common.pack(common.CONFIG["jars"] / "sample-app.jar", key_file, archive)
-                generated = self.generate(key_file, settings) if common.CONFIG["settings_gen"] else None
                 if fault is None:
                     self.assertEqual(packed.returncode, 0, packed.stderr)
-                    if generated:
-                        self.assertEqual(generated.returncode, 0, generated.stderr)
                     ran = common.run_jar(archive, common.key_block(fields))
                     self.assertEqual((ran.returncode, ran.stdout), (0, FIXTURE["plain_stdout"]), ran.stderr)
                     refusing_archive = refusing_archive or archive
@@ -90,18 +80,13 @@ class OneRuleForEveryReader(common.ToolTestCase):
 
                 self.refusal(packed, 1, f"packer: key file {key_file}: {fault}")
                 self.assertFalse(archive.exists())
-                if generated:
-                    self.refusal(generated, 1, f"settings_gen: key file {key_file}: {fault}")
-                    self.assertFalse(settings.exists())
                 ran = common.run_jar(refusing_archive, common.key_block(fields))
                 self.refusal(ran, common.MALFORMED_KEY_BLOCK, LOADER_PREFIX + fault)
                 self.assertEqual(ran.stdout, b"")
-                for result in filter(None, (packed, generated, ran)):
+                for result in (packed, ran):
                     for secret in secrets:
                         self.assertNotIn(secret, result.stdout + result.stderr)
-        if not common.CONFIG["settings_gen"]:
-            self.skipTest("no --settings-gen given: the generator was not tried")
 
 
 if __name__ == "__main__":
-    common.run_suite(__doc__, ("--settings-gen", "the native settings generator"))
+    common.run_suite(__doc__)

@@ -2,11 +2,12 @@
 """Packs the sample application and runs the archive as the launcher does:
 the same JVM options, the key block on standard input.
 
-    python3 tests/java/test_packer.py --jars OUT_DIR [--block-tool PATH] [--java JAVA]
+    python3 tests/java/test_packer.py --jars OUT_DIR [--block-tool PATH --pack-jar JAR] [--java JAVA]
 
-OUT_DIR holds packer.jar and sample-app.jar (java/build-jars.sh). The block
-tool, if given, is run as `PATH KEYFILE` and prints the launcher's own key
-block for that key file.
+OUT_DIR holds packer.jar and sample-app.jar (java/build-jars.sh). With the
+block tool and vrel-pack.jar, a launcher is made for the archive, and the
+tool, run as `PATH EXE`, prints the key block that launcher's record gives
+by the launcher's own code.
 """
 
 import subprocess
@@ -16,7 +17,7 @@ from pathlib import Path
 
 from java_env import (CONFIG, COMMITTED_KEY, HEADER, LOADER_PREFIX, ARCHIVE_DAMAGED, MALFORMED_KEY_BLOCK,
                       WRONG_PASSWORD, ToolTestCase, clean_env, flip, key_block, key_fields, pack, rewrite_zip,
-                      run_jar, run_suite, write_key_file)
+                      run_jar, run_suite, ship, write_key_file)
 
 FIXTURE = {}
 
@@ -58,10 +59,13 @@ class RunsAsThePlainJarDoes(ToolTestCase):
                 self.assertEqual((packed.returncode, packed.stdout, packed.stderr),
                                  (plain.returncode, plain.stdout, plain.stderr))
 
-    def test_block_from_the_launchers_own_tool(self):
-        if not CONFIG["block_tool"]:
-            self.skipTest("no --block-tool given")
-        tool = subprocess.run([CONFIG["block_tool"], str(FIXTURE["key_file"])], capture_output=True, check=True)
+    def test_block_from_the_launchers_own_code(self):
+        if not CONFIG["block_tool"] or not CONFIG["pack_jar"]:
+            self.skipTest("no --block-tool and --pack-jar given")
+        shipment = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        made = ship("--archive", FIXTURE["archive"], "--key-file", FIXTURE["key_file"], "--out", shipment)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        tool = subprocess.run([CONFIG["block_tool"], str(shipment / "launcher.exe")], capture_output=True, check=True)
         result = run_jar(FIXTURE["archive"], tool.stdout, ["from", "tool"])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(b"argument 1: [tool]", result.stdout)
@@ -107,7 +111,7 @@ class RefusesBadKeyBlocks(ToolTestCase):
             ("no final CR LF", good[:-2], MALFORMED_KEY_BLOCK, "line 4 is not ended by CR LF"),
             ("final LF only", good[:-2] + b"\n", MALFORMED_KEY_BLOCK, "line 4 is not ended by CR LF"),
             ("extra input", good + b"x", MALFORMED_KEY_BLOCK, "unexpected input after line 4"),
-            ("more than a key block can be", good + b"x" * (64 * 1024), MALFORMED_KEY_BLOCK,
+            ("past the key block's limit", good + b"x" * (64 * 1024), MALFORMED_KEY_BLOCK,
              "input is longer than any key block"),
             ("extra empty line", good + b"\r\n", MALFORMED_KEY_BLOCK, "unexpected input after line 4"),
             ("LF endings", b"".join(f + b"\n" for f in fields), MALFORMED_KEY_BLOCK, "line 1 is not ended by CR LF"),
@@ -322,4 +326,5 @@ class RefusesBadPackerInput(ToolTestCase):
 
 
 if __name__ == "__main__":
-    run_suite(__doc__, ("--block-tool", "program printing the launcher's key block for a key file"))
+    run_suite(__doc__, ("--block-tool", "program printing the key block a filled launcher's record gives"),
+              ("--pack-jar", "vrel-pack.jar, which makes the launcher"))

@@ -4,7 +4,7 @@
 #include "md5.hpp"
 #include "sha1.hpp"
 #include "test_support.hpp"
-#include "vrel.hpp"
+#include "archive_check.hpp"
 
 namespace launcher {
 namespace {

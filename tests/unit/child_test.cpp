@@ -67,7 +67,7 @@ class ChildRun : public ::testing::Test {
     os.addFile("jre\\bin\\java.exe", "MZ");
     initChildCommand(cmd, "jre\\bin\\java", {"-jar", "a b.vrel"});
     cmd.hideWindow = true;
-    cmd.input = block;
+    cmd.key = block;
     cmd.stdOutput = FakeOs::kStdOutput;
     cmd.stdError = FakeOs::kStdError;
   }
@@ -116,7 +116,7 @@ TEST_F(ChildRun, ConsolePseudoHandlesLeftOutOfTheListOnWindows7) {
     local.duplicateValues = {0x200, 0x7, 0x10000007};
     ChildCommand child;
     initChildCommand(child, "jre\\bin\\java", {});
-    child.input = block;
+    child.key = block;
     child.stdOutput = FakeOs::kStdOutput;
     child.stdError = FakeOs::kStdError;
     ASSERT_TRUE(runChild(local, child).ok());
@@ -169,7 +169,7 @@ TEST_F(ChildRun, WaitFailureOrder) {
     if (c.writeError != 0) local.failCall(Op::write, c.writeError);
     ChildCommand child;
     initChildCommand(child, "jre\\bin\\java", {});
-    child.input = block;
+    child.key = block;
     const Status status = runChild(local, child);
     if (c.expected == nullptr) {
       EXPECT_TRUE(status.ok()) << c.name;

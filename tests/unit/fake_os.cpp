@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <stdexcept>
 
+#include "test_allocator.hpp"
 #include "utf.hpp"
 
 namespace launcher::testing {
@@ -36,13 +38,21 @@ FakeOs::~FakeOs() {
   for (auto& [handle, thread] : threads_) thread.join();
 }
 
+void FakeOs::throwInCall(Op op, int nth) {
+  std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
+  throws_.insert({op, nth});
+}
+
 void FakeOs::failCall(Op op, std::uint32_t error, int nth) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   failures_[{op, nth}] = error;
 }
 
 void FakeOs::addFile(const std::string& relative, const std::string& bytes, bool directory) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   files[utf8ToUtf16(relative)] = FakeFile{bytes, directory};
   files[utf8ToUtf16(workingDirectory + "\\" + relative)] = FakeFile{bytes, directory};
 }
@@ -50,6 +60,7 @@ void FakeOs::addFile(const std::string& relative, const std::string& bytes, bool
 bool FakeOs::enter(Op op, std::uint32_t& error) {
   calls_.push_back(op);
   const int nth = ++counts_[op];
+  if (throws_.count({op, nth}) != 0) throw std::runtime_error(std::string("fake layer: ") + opName(op) + " threw");
   const auto failure = failures_.find({op, nth});
   if (failure == failures_.end()) return false;
   error = failure->second;
@@ -65,87 +76,104 @@ Handle FakeOs::newHandle() {
 
 std::vector<Op> FakeOs::calls() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return calls_;
 }
 
 int FakeOs::count(Op op) const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   const auto it = counts_.find(op);
   return it == counts_.end() ? 0 : it->second;
 }
 
 std::set<Handle> FakeOs::openHandles() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return open_;
 }
 
 std::vector<std::u16string> FakeOs::openedPaths() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return openedPaths_;
 }
 
 std::vector<ProcessRequest> FakeOs::createdProcesses() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return processes_;
 }
 
 std::vector<Handle> FakeOs::closedHandles() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return closed_;
 }
 
 std::vector<std::u16string> FakeOs::checkedPaths() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return checked_;
 }
 
 Handle FakeOs::pipeWriteEnd() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return pipeWrite_;
 }
 
 std::vector<const unsigned char*> FakeOs::inputSources() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return inputSources_;
 }
 
 std::vector<Handle> FakeOs::processHandles() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return processHandles_;
 }
 
 std::vector<Handle> FakeOs::writeTargets() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return writeTargets_;
 }
 
 bool FakeOs::inputNeverEnded() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return inputNeverEnded_;
 }
 
 std::string FakeOs::childInput() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return childInput_;
 }
 
 bool FakeOs::childInputClosed() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return pipeWriteClosed_;
 }
 
 std::string FakeOs::stderrBytes() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return stderr_;
 }
 
 std::u16string FakeOs::consoleText() const {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return console_;
 }
 
 std::optional<std::u16string> FakeOs::formatMessage(std::uint32_t code, std::uint32_t languageId) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   if (!anyMessages || (languageId == 0x0409 && !englishMessages)) return std::nullopt;
   const std::string language = languageId == 0x0409 ? "message" : "default message";
   return utf8ToUtf16(language + " " + std::to_string(code) + "\r\n");
@@ -153,6 +181,7 @@ std::optional<std::u16string> FakeOs::formatMessage(std::uint32_t code, std::uin
 
 Sys<std::u16string> FakeOs::fullPathName(const std::u16string& name) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   if (enter(Op::fullPathName, error)) return Sys<std::u16string>::fail(error);
   if (name.size() > 1 && name[1] == u':') return {name};
@@ -161,6 +190,7 @@ Sys<std::u16string> FakeOs::fullPathName(const std::u16string& name) {
 
 Sys<Handle> FakeOs::openForReading(const std::u16string& path) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   if (enter(Op::openForReading, error)) return Sys<Handle>::fail(error);
   openedPaths_.push_back(path);
@@ -174,6 +204,7 @@ Sys<Handle> FakeOs::openForReading(const std::u16string& path) {
 
 Sys<std::size_t> FakeOs::read(Handle file, unsigned char* buffer, std::size_t size) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   if (enter(Op::read, error)) return Sys<std::size_t>::fail(error);
   const auto open = files_.find(file);
@@ -189,6 +220,7 @@ Sys<std::size_t> FakeOs::read(Handle file, unsigned char* buffer, std::size_t si
 
 Sys<bool> FakeOs::isDirectory(const std::u16string& path) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   checked_.push_back(path);
   if (enter(Op::isDirectory, error)) return Sys<bool>::fail(error);
@@ -199,6 +231,7 @@ Sys<bool> FakeOs::isDirectory(const std::u16string& path) {
 
 std::optional<std::u16string> FakeOs::environmentVariable(const std::u16string& name) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   const auto it = variables.find(name);
   if (it == variables.end()) return std::nullopt;
   return it->second;
@@ -206,16 +239,19 @@ std::optional<std::u16string> FakeOs::environmentVariable(const std::u16string& 
 
 std::vector<std::u16string> FakeOs::environmentStrings() {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return environment;
 }
 
 NtVersion FakeOs::ntVersion() {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return version;
 }
 
 Sys<Pipe> FakeOs::createPipe() {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   if (enter(Op::createPipe, error)) return Sys<Pipe>::fail(error);
   const Handle read = newHandle();
@@ -225,6 +261,7 @@ Sys<Pipe> FakeOs::createPipe() {
 
 Sys<Handle> FakeOs::duplicateInheritable(Handle) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   if (enter(Op::duplicateInheritable, error)) return Sys<Handle>::fail(error);
   if (duplicateValues.empty()) return {newHandle()};
@@ -236,6 +273,7 @@ Sys<Handle> FakeOs::duplicateInheritable(Handle) {
 
 Sys<Process> FakeOs::createProcess(const ProcessRequest& request) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   if (enter(Op::createProcess, error)) return Sys<Process>::fail(error);
   processes_.push_back(request);
@@ -246,6 +284,7 @@ Sys<Process> FakeOs::createProcess(const ProcessRequest& request) {
 
 Sys<WaitOutcome> FakeOs::waitForProcess(Handle) {
   std::unique_lock lock(mutex_);
+  const AllocatorExempt exempt;
   if (childReadsInput) {
     // Bounded, so a launcher that waits before its input ends fails the
     // test instead of hanging it.
@@ -258,6 +297,7 @@ Sys<WaitOutcome> FakeOs::waitForProcess(Handle) {
 
 Sys<std::uint32_t> FakeOs::exitCode(Handle) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   if (enter(Op::exitCode, error)) return Sys<std::uint32_t>::fail(error);
   return {childExitCode};
@@ -265,6 +305,7 @@ Sys<std::uint32_t> FakeOs::exitCode(Handle) {
 
 Sys<Handle> FakeOs::startThread(ThreadBody& body) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   if (enter(Op::startThread, error)) return Sys<Handle>::fail(error);
   if (threadStartThrows) throw std::bad_alloc();
@@ -277,6 +318,7 @@ void FakeOs::joinThread(Handle thread) {
   std::thread running;
   {
     std::lock_guard lock(mutex_);
+    const AllocatorExempt exempt;
     const auto it = threads_.find(thread);
     if (it == threads_.end()) return;
     running = std::move(it->second);
@@ -287,6 +329,7 @@ void FakeOs::joinThread(Handle thread) {
 
 Sys<std::size_t> FakeOs::write(Handle handle, const unsigned char* data, std::size_t size) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   writeTargets_.push_back(handle);
   if (enter(Op::write, error)) return Sys<std::size_t>::fail(error);
@@ -307,6 +350,7 @@ Sys<std::size_t> FakeOs::write(Handle handle, const unsigned char* data, std::si
 
 Sys<Done> FakeOs::close(Handle handle) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   std::uint32_t error = 0;
   bool failing = enter(Op::close, error);
   if (handle == pipeWrite_ && pipeWriteCloseError != 0) {
@@ -327,16 +371,19 @@ Sys<Done> FakeOs::close(Handle handle) {
 
 Handle FakeOs::standardHandle(StdStream stream) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return stream == StdStream::output ? stdOutput : stdError;
 }
 
 bool FakeOs::isConsole(Handle handle) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   return handle == stdError && stdErrorIsConsole;
 }
 
 Sys<Done> FakeOs::writeConsole(Handle, const std::u16string& text) {
   std::lock_guard lock(mutex_);
+  const AllocatorExempt exempt;
   console_ += text;
   return {};
 }

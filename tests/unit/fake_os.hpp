@@ -1,6 +1,7 @@
 // An in-memory stand-in for the Windows layer: files, environment, one child
 // process and its pipe. It records every call, counts open handles, and fails
-// any chosen call with a chosen error number.
+// any chosen call with a chosen error number. Its own bookkeeping is exempt
+// from the test allocator's failures and watches (test_allocator.hpp).
 #pragma once
 
 #include <condition_variable>
@@ -76,6 +77,9 @@ class FakeOs final : public Os {
 
   // Fails the nth call (counting from 1) of op with error.
   void failCall(Op op, std::uint32_t error, int nth = 1);
+  // Makes the nth call of op throw std::runtime_error, which no Windows call
+  // does, for the paths an exception takes through the launcher.
+  void throwInCall(Op op, int nth = 1);
 
   // Adds a file (or directory) under the working directory, reachable both by
   // its relative and by its absolute name.
@@ -136,6 +140,7 @@ class FakeOs final : public Os {
   std::vector<Op> calls_;
   std::map<Op, int> counts_;
   std::map<std::pair<Op, int>, std::uint32_t> failures_;
+  std::set<std::pair<Op, int>> throws_;
   std::set<Handle> open_;
   Handle next_ = 0x100;
   std::map<Handle, OpenFile> files_;

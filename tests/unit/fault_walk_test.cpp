@@ -9,11 +9,12 @@
 #include <optional>
 #include <set>
 
+#include "failure_texts.hpp"
 #include "fake_os.hpp"
 #include "md5.hpp"
 #include "sha1.hpp"
 #include "test_support.hpp"
-#include "vrel.hpp"
+#include "launch.hpp"
 
 namespace launcher {
 namespace {
@@ -22,10 +23,7 @@ using testing::FakeOs;
 using testing::Op;
 using testing::digestOf;
 
-using testing::kArchivePath;
-
 const std::string kArchive = "encrypted archive bytes, a few reads long";
-const std::string kExec = "fork/exec jre\\bin\\java.exe: ";
 
 // Error numbers each operation plausibly fails with on Windows.
 const std::map<Op, std::vector<std::uint32_t>> kErrors = {
@@ -113,34 +111,25 @@ std::size_t indexOf(const std::vector<Op>& calls, Op op, int nth) {
 }
 
 // What failing the nth call of op does to a run, told from the happy run:
-// the report's text, or nothing when the launcher carries on regardless.
+// nothing when the launcher carries on regardless, else the report's text.
 std::optional<std::string> expectedFailure(const Outcome& happy, Op op, int nth, std::uint32_t error) {
-  const std::string message = "message " + std::to_string(error);
   switch (op) {
-    case Op::fullPathName: return message;
-    case Op::openForReading: return "open " + kArchivePath + ": " + message;
-    case Op::read: return "read " + kArchivePath + ": " + message;
     case Op::isDirectory:
-      // A candidate that was missing anyway changes nothing; losing the one
-      // that was found leaves none (the fixture has no later candidate).
+      // A candidate that was missing anyway changes nothing.
       if (happy.checked.at(nth - 1) != u"jre\\bin\\java.exe") return std::nullopt;
-      return "exec: \"jre\\\\bin\\\\java\": file does not exist";
-    case Op::createPipe: return "pipe: " + message;
-    case Op::duplicateInheritable:
-    case Op::createProcess: return kExec + message;
-    case Op::startThread: return "start key copier: " + message;
-    case Op::waitForProcess: return "WaitForSingleObject: " + message;
-    case Op::exitCode: return "GetExitCodeProcess: " + message;
+      break;
     case Op::write:
       // The child has ended or closed its input: not the launcher's fault.
       if (error == kErrorBrokenPipe || error == kErrorNoData) return std::nullopt;
-      return "write |1: " + message;
+      break;
     case Op::close:
       // Only the write end's close tells whether the child got the block.
       if (happy.closed.at(nth - 1) != happy.pipeWrite) return std::nullopt;
-      return "close |1: " + message;
+      break;
+    default:
+      break;
   }
-  return "?";
+  return testing::failureText(op, error);
 }
 
 TEST_F(FaultWalk, EveryCallOfAWholeRunFailingInTurn) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
-#include "vrel.hpp"
+#include "launch.hpp"
 
 namespace launcher {
 namespace {

@@ -5,7 +5,8 @@
 #include "fake_os.hpp"
 #include "key_copier.hpp"
 #include "test_support.hpp"
-#include "vrel.hpp"
+#include "key_block.hpp"
+#include "launch.hpp"
 #include "wipe.hpp"
 
 namespace launcher {

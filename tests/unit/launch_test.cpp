@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "child.hpp"
+#include "failure_texts.hpp"
 #include "fake_os.hpp"
 #include "md5.hpp"
 #include "report.hpp"
 #include "sha1.hpp"
 #include "test_support.hpp"
 #include "utf.hpp"
-#include "vrel.hpp"
+#include "launch.hpp"
 
 namespace launcher {
 namespace {
@@ -57,26 +58,17 @@ TEST_F(Launch, EachOperationFailingInTurn) {
     Op op;
     int nth;
     std::uint32_t error;
-    std::string text;
     bool childCreated;
   };
-  const std::string exec = "fork/exec jre\\bin\\java.exe: ";
   const std::vector<Case> cases = {
-      {Op::fullPathName, 1, 123, "message 123", false},
-      {Op::openForReading, 1, 2, "open " + kArchivePath + ": message 2", false},
-      {Op::read, 1, 23, "read " + kArchivePath + ": message 23", false},
-      {Op::openForReading, 2, 32, "open " + kArchivePath + ": message 32", false},
-      {Op::read, 3, 23, "read " + kArchivePath + ": message 23", false},
-      {Op::isDirectory, 2, 5, "exec: \"jre\\\\bin\\\\java\": file does not exist", false},
-      {Op::createPipe, 1, 8, "pipe: message 8", false},
-      {Op::duplicateInheritable, 1, 6, exec + "message 6", false},
-      {Op::duplicateInheritable, 2, 6, exec + "message 6", false},
-      {Op::duplicateInheritable, 3, 6, exec + "message 6", false},
-      {Op::createProcess, 1, 193, exec + "message 193", false},
-      {Op::waitForProcess, 1, 6, "WaitForSingleObject: message 6", true},
-      {Op::exitCode, 1, 5, "GetExitCodeProcess: message 5", true},
-      {Op::startThread, 1, 8, "start key copier: message 8", true},
-      {Op::write, 1, 5, "write |1: message 5", true},
+      {Op::fullPathName, 1, 123, false},   {Op::openForReading, 1, 2, false},
+      {Op::read, 1, 23, false},            {Op::openForReading, 2, 32, false},
+      {Op::read, 3, 23, false},            {Op::isDirectory, 2, 5, false},
+      {Op::createPipe, 1, 8, false},       {Op::duplicateInheritable, 1, 6, false},
+      {Op::duplicateInheritable, 2, 6, false}, {Op::duplicateInheritable, 3, 6, false},
+      {Op::createProcess, 1, 193, false},  {Op::waitForProcess, 1, 6, true},
+      {Op::exitCode, 1, 5, true},          {Op::startThread, 1, 8, true},
+      {Op::write, 1, 5, true},
   };
   for (const Case& c : cases) {
     FakeOs local;
@@ -87,7 +79,7 @@ TEST_F(Launch, EachOperationFailingInTurn) {
 
     EXPECT_EQ(runLauncher(local, testing::kLaunchArgs, Vrel{md5, sha1}, key.record()), 2) << name;
     const std::string report = local.stderrBytes();
-    EXPECT_EQ(report.substr(0, report.find('\n') + 1), "panic: " + c.text + "\n") << name;
+    EXPECT_EQ(report.substr(0, report.find('\n') + 1), "panic: " + testing::failureText(c.op, c.error) + "\n") << name;
     EXPECT_EQ(local.createdProcesses().size(), c.childCreated ? 1u : 0u) << name;
     // A child whose wait failed keeps its process handle to the end.
     const bool waitFailed = c.op == Op::waitForProcess || c.op == Op::exitCode;
@@ -109,6 +101,30 @@ TEST_F(Launch, EachOperationFailingInTurn) {
       const bool nextCandidate = c.op == Op::isDirectory && *later == Op::isDirectory;
       EXPECT_TRUE(cleanup || waiting || nextCandidate) << name << ": " << testing::opName(*later) << " ran after it";
     }
+  }
+}
+
+// An exception from any call, on either thread, ends in a report and exit
+// status 2, never past runLauncher; the copier's is its failure, not success.
+// A close is left out: it runs in the owners' destructors, and CloseHandle
+// allocates nothing that could throw.
+TEST_F(Launch, AnExceptionInAnyCallIsReported) {
+  const Op ops[] = {Op::fullPathName, Op::openForReading, Op::read,        Op::isDirectory,
+                    Op::createPipe,   Op::duplicateInheritable, Op::createProcess, Op::startThread,
+                    Op::waitForProcess, Op::exitCode,  Op::write};
+  for (const Op op : ops) {
+    FakeOs local;
+    local.addFile(kArchiveName, kArchive);
+    local.addFile("jre\\bin\\java.exe", "MZ");
+    local.throwInCall(op);
+    const std::string thrown = std::string("fake layer: ") + testing::opName(op) + " threw";
+    const std::string expected = op == Op::write         ? "write |1: the key copier failed"
+                                 : op == Op::startThread ? "start key copier: " + thrown
+                                                         : thrown;
+    EXPECT_EQ(runLauncher(local, testing::kLaunchArgs, Vrel{md5, sha1}, key.record()), 2) << testing::opName(op);
+    const std::string report = local.stderrBytes();
+    EXPECT_EQ(report.substr(0, report.find('\n')), "panic: " + expected) << testing::opName(op);
+    EXPECT_TRUE(local.openHandles().empty()) << testing::opName(op) << ": left open";
   }
 }
 

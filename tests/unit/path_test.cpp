@@ -2,7 +2,7 @@
 
 #include "fake_os.hpp"
 #include "path.hpp"
-#include "vrel.hpp"
+#include "launch.hpp"
 
 namespace launcher {
 namespace {

@@ -40,6 +40,18 @@ class ArchiveCheck(WineTestCase):
         launcher = Variants.launcher("sha1-only", md5=hashlib.md5(archive).hexdigest(), sha1="00" * 20)
         self.assertFails(Shipment(self.folder, launcher=launcher).run(), "invalid jar with SHA-1")
 
+    def test_the_unfilled_template_refuses_every_archive(self):
+        # Its record holds digests of length 0, which no archive has.
+        for name, content in (("the sample's", (TREE / "dist" / ARCHIVE).read_bytes()), ("an empty one", b"")):
+            with self.subTest(archive=name):
+                folder = self.folder / name.replace(" ", "_").replace("'", "")
+                folder.mkdir()
+                shipment = Shipment(folder, launcher=WINDOWS / "launcher_template.exe")
+                (folder / ARCHIVE).write_bytes(content)
+                status, out, err = shipment.run()
+                self.assertFails((status, out, err), "invalid jar with MD5")
+                self.assertNotIn("cmdline", report(out))
+
     def test_empty_archive(self):
         empty = self.folder / "empty.vrel"
         empty.write_bytes(b"")

@@ -3,6 +3,7 @@ in the host's Java through the relay, and the decrypted application."""
 import getpass
 import os
 import pathlib
+import shutil
 import subprocess
 import time
 import unittest
@@ -10,7 +11,7 @@ import zipfile
 
 from relay_env import (TREE, RelayServer, app_jar, held_sockets, is_ours, launcher_for, lines, marked_folder,
                        our_processes, our_wineserver, pack, relay_shipment)
-from wine_env import ARCHIVE, ROOT, built_in
+from wine_env import ARCHIVE, ROOT, SAMPLE_KEY, built_in
 
 DUMP_AGENT = ROOT / "tests" / "java" / "dump_agent" / "DumpAgent.java"
 OPTION_VARIABLES = built_in.OPTION_VARIABLES
@@ -122,6 +123,32 @@ class WholeRuns(Chain):
         printed = lines(err)
         self.assertTrue(printed[0].startswith("relay: no relay server set up: "), printed)
         self.assertEqual(printed[1], "panic: exit status 120")
+
+
+class MadeWithAJdkAlone(Chain):
+    """The vendor's flow on a machine with nothing but a Java runtime: the
+    jar makes the shipment with a PATH that reaches java and nothing else
+    (no compiler, CMake or Wine), and the shipment runs."""
+
+    def test_shipment_from_a_path_with_only_java(self):
+        java = pathlib.Path(shutil.which("java")).resolve()
+        only_java = self.folder / "path-with-only-java"
+        only_java.mkdir()
+        (only_java / "java").symlink_to(java)
+        env = {"PATH": str(only_java), "HOME": str(self.folder), "LANG": "C.UTF-8"}
+        for tool in ("javac", "cmake", "wine", "gcc", "g++", "i686-w64-mingw32-g++-win32", "make", "python3"):
+            self.assertIsNone(shutil.which(tool, path=env["PATH"]), tool)
+        made = self.folder / "made"
+        done = subprocess.run(["java", "-jar", str(TREE / "vrel-pack.jar"), "--jar", str(app_jar()), "--key-file",
+                               str(SAMPLE_KEY), "--out", str(made)], env=env, capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(sorted(p.name for p in made.iterdir()), sorted(["launcher.exe", ARCHIVE]))
+        app = own_app()
+        status, out, err, _ = self.launch(self.shipment(dict(app, launcher=made / "launcher.exe",
+                                                             archive=made / ARCHIVE)))
+        self.assertEqual(status, 0, err)
+        self.assertEqual(lines(out)[:len(app["stdout"])], app["stdout"])
+        self.assertEqual(lines(err), app["stderr"])
 
 
 class Refusals(Chain):

@@ -1,14 +1,13 @@
 """The real launcher under Wine, many times over and with a large key block:
 every run ends as it should, and nothing piles up in the Wine server."""
+import hashlib
 import os
 import pathlib
 import subprocess
-import tempfile
 import time
 import unittest
 
-from wine_env import (ARCHIVE, TREE, Shipment, WineTestCase, build_launcher, first_line, key_block, report,
-                      wine_environment)
+from wine_env import ARCHIVE, TREE, Shipment, WineTestCase, first_line, key_block, report, wine_environment
 
 LAUNCHES = 200
 WARM_UP = 10
@@ -140,41 +139,34 @@ class ManyLaunches(WineTestCase):
 
 
 class LargeKeyBlock(WineTestCase):
-    """A password field of a mebibyte: far more than a pipe holds. No archive
-    takes such a key, so the launcher is built without the key rule."""
-    launcher = None
-    key_file = None
+    """A password field of a mebibyte: far more than a pipe holds, and more
+    than any archive's key may be, so no shipment can carry it. The
+    launcher's own code runs it from a test program of its own
+    (tests/wine/big_key_launcher.cpp), given the archive's digests."""
+    BLOCK = b"AES/CBC/PKCS5Padding\r\n128\r\n128\r\n" + (b"0123456789abcdef" * 65536) + b"\r\n"
 
-    @classmethod
-    def setUpClass(cls):
-        cls._keys = tempfile.TemporaryDirectory(prefix="launcher-big-key-")
-        cls.key_file = pathlib.Path(cls._keys.name) / "big.key"
-        password = (b"0123456789abcdef" * 65536)[:1 << 20]
-        cls.key_file.write_bytes(b"AES/CBC/PKCS5Padding\r\n128\r\n128\r\n" + password + b"\r\n")
-        cls.launcher = build_launcher(TREE / "variants-out" / "big-key" / "launcher.exe",
-                                      env={"LAUNCHER_ANY_KEY_FIELDS": "1"},
-                                      archive=TREE / "dist" / ARCHIVE, key_file=cls.key_file)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls._keys.cleanup()
+    def shipment(self):
+        archive = (TREE / "dist" / ARCHIVE).read_bytes()
+        shipment = Shipment(self.folder, launcher=TREE / "windows" / "big_key_launcher.exe")
+        return shipment, [hashlib.md5(archive).hexdigest(), hashlib.sha1(archive).hexdigest()]
 
     def test_child_that_never_reads_ends_the_run(self):
         # Once the child is gone the pending write fails as a broken pipe,
         # which the launcher lets pass: the child's exit code decides.
-        status, out, err = Shipment(self.folder, launcher=self.launcher).run(
-            env={"FAKE_JAVA_MODE": "noread"}, timeout=120)
+        shipment, digests = self.shipment()
+        status, out, err = shipment.run(args=digests, env={"FAKE_JAVA_MODE": "noread"}, timeout=120)
         self.assertEqual(status, 0, err[:2000])
         self.assertNotIn(b"panic", err)
         self.assertIn("cmdline", report(out))
 
     def test_child_that_reads_gets_the_whole_block(self):
-        status, out, err = Shipment(self.folder, launcher=self.launcher).run(timeout=120)
+        shipment, digests = self.shipment()
+        status, out, err = shipment.run(args=digests, timeout=120)
         self.assertEqual(status, 0, err[:2000])
         child = report(out)
         received = bytes.fromhex(child["stdin"])
-        self.assertEqual(len(received), len(key_block(self.key_file)))
-        self.assertTrue(received == key_block(self.key_file), "the input is not the block")
+        self.assertEqual(len(received), len(self.BLOCK))
+        self.assertTrue(received == self.BLOCK, "the input is not the block")
         self.assertEqual(child["stdin-end"], "eof")
 
 

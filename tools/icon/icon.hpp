@@ -1,5 +1,5 @@
-// The launcher's 256x256 icon: drawn here, or read from a PNG, then written
-// in the form the exe's RT_ICON / RT_GROUP_ICON resources hold.
+// The launcher's 256x256 icon: drawn here, then written in the form the
+// exe's RT_ICON / RT_GROUP_ICON resources hold.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,6 @@ inline constexpr int size = 256;
 using Pixels = std::vector<std::uint8_t>;
 
 Pixels draw();
-
-// Throws std::runtime_error naming the file when it is not a readable
-// 256x256 PNG.
-Pixels readPng(const std::string& path);
 
 // BITMAPINFOHEADER, bottom-up BGRA rows, then an all-zero AND mask.
 std::vector<std::uint8_t> dib(const Pixels& pixels);

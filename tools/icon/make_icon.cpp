@@ -1,11 +1,12 @@
-// make_icon [--png FILE.png] DIB_OUT GROUP_OUT
+// make_icon DIB_OUT GROUP_OUT
 //
-// Writes the icon image resource (a DIB without file header) and the group
-// icon directory that points at it, for the resource script to embed raw.
+// Writes the drawn icon's image resource (a DIB without file header) and the
+// group icon directory that points at it, for the resource script to embed
+// raw. A vendor's own icon replaces the image's pixels when the packer fills
+// the template (java/packer/src/vrelrt/packer/PngIcon.java).
 #include "icon.hpp"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -81,23 +82,17 @@ void write(const char* path, const std::vector<std::uint8_t>& bytes) {
 }
 
 int usage() {
-  std::cerr << "usage: make_icon [--png FILE.png] DIB_OUT GROUP_OUT\n";
+  std::cerr << "usage: make_icon DIB_OUT GROUP_OUT\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* png = nullptr;
-  int arg = 1;
-  if (arg < argc && std::strcmp(argv[arg], "--png") == 0) {
-    if (arg + 1 >= argc) return usage();
-    png = argv[arg + 1];
-    arg += 2;
-  }
-  if (argc - arg != 2) return usage();
+  const int arg = 1;
+  if (argc != 3) return usage();
   try {
-    const auto image = icon::dib(png ? icon::readPng(png) : icon::draw());
+    const auto image = icon::dib(icon::draw());
     write(argv[arg], image);
     write(argv[arg + 1], icon::group(std::uint32_t(image.size()), iconResourceId));
   } catch (const std::exception& e) {

@@ -7,9 +7,8 @@ import java.util.Locale;
  * What the first three key fields may ask for, and how long the fourth may be. An allow-list rather than
  * whatever the runtime offers: the runtime also offers ECB, RC4, DES and IVs
  * of a byte, each of which would let equal or known entries give the others
- * away. The packer, the loader and the native build's key file reader
- * (tools/settings/key_rule.cpp, which must say the same things in the same
- * words) all apply it; tests/key_rules.txt holds the cases they must agree on.
+ * away. The packer and the loader both apply it; tests/key_rules.txt holds
+ * the cases they must agree on.
  * Refusals say which rule the field breaks, never what it holds.
  */
 public final class KeyRule {

@@ -10,12 +10,11 @@ import vrelrt.loader.CipherSettings;
 import vrelrt.loader.KeyRule;
 
 /**
- * The key file shared with the native build: exactly four lines (algorithm,
- * key size, IV size, password), each ended by LF or CR LF. It is not
- * repaired when malformed, because the native build reads the same file and
- * the two must not disagree on what it says: the lines are split here as
- * tools/settings/key_file.cpp splits them, and the fields are judged by the
- * rule the loader applies.
+ * The vendor's key file: exactly four lines (algorithm, key size, IV size,
+ * password), each ended by LF or CR LF, whatever the system's own line
+ * ending. It is not repaired when malformed, so that what the archive and
+ * the launcher are given is what the file says; the fields are judged by
+ * the rule the loader applies.
  */
 final class KeyFile {
     private KeyFile() {

@@ -38,6 +38,15 @@ public final class Packer {
 
     static void pack(PackerOptions options) throws PackFailure {
         CipherSettings settings = KeyFile.read(options.keyFile);
+        try {
+            writeArchive(options, settings, options.out);
+        } finally {
+            settings.forgetPassword();
+        }
+    }
+
+    /** The archive of options' application jar, sealed with settings, written atomically to out. */
+    static void writeArchive(PackerOptions options, CipherSettings settings, Path out) throws PackFailure {
         ApplicationJar application = ApplicationJar.read(options.applicationJar);
         Map<String, byte[]> loader = LoaderClasses.read();
         byte[] salt = salt(options);
@@ -47,15 +56,13 @@ public final class Packer {
             KeyMaterial keys = KeyMaterial.derive(settings.password(), salt, options.iterations);
             BlobSealer sealer = new BlobSealer(settings, keys);
             byte[] verifier = keys.verifier(settings);
-            writeAtomically(options, salt, verifier, sealer, application, loader);
+            writeAtomically(out, options.iterations, salt, verifier, sealer, application, loader);
         } catch (InvalidKeyException | InvalidAlgorithmParameterException e) {
             throw new PackFailure("key file " + options.keyFile + ": the cipher rejects its key size or IV size"
                     + (e.getMessage() == null ? "" : ": " + e.getMessage()));
         } catch (GeneralSecurityException e) {
             throw new PackFailure("key file " + options.keyFile
                     + ": this Java runtime has no cipher for its transformation");
-        } finally {
-            settings.forgetPassword();
         }
     }
 
@@ -75,14 +82,13 @@ public final class Packer {
      * partial file is a plain sibling rather than a temp file, so the archive
      * gets the usual permissions.
      */
-    private static void writeAtomically(PackerOptions options, byte[] salt, byte[] verifier, BlobSealer sealer,
+    private static void writeAtomically(Path out, int iterations, byte[] salt, byte[] verifier, BlobSealer sealer,
             ApplicationJar application, Map<String, byte[]> loader) throws PackFailure, GeneralSecurityException {
-        Path out = options.out;
         Path partial = out.resolveSibling(out.getFileName() + ".partial");
         boolean finished = false;
         try {
             try (OutputStream stream = Files.newOutputStream(partial)) {
-                write(stream, options.iterations, salt, verifier, sealer, application, loader);
+                write(stream, iterations, salt, verifier, sealer, application, loader);
             }
             Files.move(partial, out, StandardCopyOption.REPLACE_EXISTING);
             finished = true;

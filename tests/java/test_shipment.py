@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""vrel-pack.jar, the shipment packer: the launcher it fills holds the
+archive's digests and the key exactly as the launcher's own code reads them
+back, shows no key field in the clear, passes the image checker, and comes
+out the same for the same inputs; bad command lines, inputs and templates
+are refused in one line, leaving the shipment folder as it was.
+
+    python3 tests/java/test_shipment.py --jars OUT_DIR --block-tool PATH --pack-jar JAR [--java JAVA]
+"""
+import hashlib
+import subprocess
+import sys
+import tempfile
+import zipfile
+from pathlib import Path
+
+from java_env import (CONFIG, COMMITTED_KEY, REPO, ToolTestCase, built_in, key_block, key_fields, pack,
+                      rewrite_zip, run_suite, ship, write_key_file)
+
+sys.path.insert(0, str(REPO / "tests" / "image"))
+import check_image  # noqa: E402
+
+ARCHIVE = built_in.ARCHIVE_NAME
+MARKER = b"\x89VREL-RECORD\r\n\x1a\n"
+TEMPLATE = "vrelrt/packer/launcher-template.exe"
+# The record's masked fields: from the end of its sha1 to its end
+# (exec/settings/record.hpp).
+MASKED_START, RECORD_SIZE = 146, 2250
+FIXTURE = {}
+
+# Passwords whose launchers must show no key field in the clear.
+PASSWORDS = [
+    ("ASCII", b"Tbl-pass-1"),
+    ("beyond ASCII", "pässwörd 🔑 ключ".encode()),
+    ("one byte", b"x"),
+    ("two bytes", b"Q7"),
+    ("1024 bytes", bytes(33 + (i * 7) % 94 for i in range(1024))),
+    ("1024 bytes of two-byte characters", "ä".encode() * 512),
+    ("repetitive", b"a" * 1024),
+    ("repetitive pair", b"ab" * 300),
+]
+
+
+def setUpModule():
+    FIXTURE["tmp"] = tempfile.TemporaryDirectory(prefix="vrel-shipment-")
+    tmp = Path(FIXTURE["tmp"].name)
+    archive = tmp / "sample.vrel"
+    result = pack(CONFIG["jars"] / "sample-app.jar", COMMITTED_KEY, archive, "--seed", "0a0b")
+    if result.returncode != 0:
+        raise RuntimeError("packing the sample failed: " + result.stderr.decode(errors="replace"))
+    FIXTURE["archive"] = archive
+
+
+def tearDownModule():
+    FIXTURE["tmp"].cleanup()
+
+
+def folder():
+    return Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+
+
+def block_tool(*args):
+    return subprocess.run([CONFIG["block_tool"], *[str(a) for a in args]], capture_output=True, check=True).stdout
+
+
+def record_regions(exe):
+    """(start, end) of the masked fields and of the checksum: what filling decides."""
+    start = exe.index(MARKER)
+    checksum = check_image.PE(exe).checksum_offset
+    return [(start + MASKED_START, start + RECORD_SIZE), (checksum, checksum + 4)]
+
+
+def occurrences(data, text):
+    count, at = 0, data.find(text)
+    while at >= 0:
+        count, at = count + 1, data.find(text, at + 1)
+    return count
+
+
+def encodings(field):
+    return (field, field.decode("utf-8").encode("utf-16-le"))
+
+
+class FilledLauncher(ToolTestCase):
+    def test_no_key_field_in_the_clear_and_the_launcher_reads_the_key_back(self):
+        archive = FIXTURE["archive"]
+        digests = hashlib.md5(archive.read_bytes()).hexdigest() + " " + hashlib.sha1(archive.read_bytes()).hexdigest()
+        for name, password in PASSWORDS:
+            for cipher in ([b"AES/CBC/PKCS5Padding", b"128", b"128"], [b"AES/GCM/NoPadding", b"256", b"96"]):
+                fields = cipher + [password]
+                with self.subTest(password=name, cipher=cipher[0].decode()):
+                    out = folder()
+                    key_file = out.parent / (out.name + ".key")
+                    write_key_file(key_file, fields)
+                    made = ship("--archive", archive, "--key-file", key_file, "--out", out)
+                    self.assertEqual(made.returncode, 0, made.stderr)
+                    if len(password) >= 4:
+                        self.assertNotIn(password, made.stdout + made.stderr)
+                    exe = (out / "launcher.exe").read_bytes()
+                    self.assertEqual((out / ARCHIVE).read_bytes(), archive.read_bytes())
+                    self.assertEqual(block_tool("--digests", out / "launcher.exe").decode().strip(), digests)
+                    # Compared as truth values: a failure must not print the key.
+                    self.assertTrue(block_tool(out / "launcher.exe") == key_block(fields), "the key read back differs")
+                    failed = [row for row in check_image.check(exe) if row[1] != row[2]]
+                    self.assertEqual(failed, [])
+
+                    # What the template shows is the image with the filled
+                    # bytes cleared; the filling adds no occurrence to it.
+                    base = bytearray(exe)
+                    for start, end in record_regions(exe):
+                        base[start:end] = bytes(end - start)
+                    for field in fields:
+                        for encoded in encodings(field):
+                            self.assertTrue(occurrences(exe, encoded) <= occurrences(bytes(base), encoded),
+                                            "filling shows a key field in the clear")
+                    if len(password) >= 4:
+                        for encoded in encodings(password):
+                            self.assertFalse(encoded in exe, "the password is among the exe's bytes")
+
+    def test_a_mask_that_shows_a_field_is_replaced(self):
+        # With these digests and key, the first seed's mask stream shows the
+        # one-byte password among the masked bytes: the packer must go on to
+        # the next seed, and the launcher still reads the key back.
+        fields = [b"AES/CBC/PKCS5Padding", b"128", b"128", b"z"]
+        out = folder()
+        key_file = out.parent / (out.name + ".key")
+        write_key_file(key_file, fields)
+        made = ship("--md5", "00" * 16, "--sha1", "11" * 20, "--key-file", key_file, "--out", out)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        exe = (out / "launcher.exe").read_bytes()
+        for start, end in record_regions(exe):
+            for encoded in encodings(fields[3]):
+                self.assertNotIn(encoded, exe[max(start - len(encoded) + 1, 0):end + len(encoded) - 1])
+        self.assertTrue(block_tool(out / "launcher.exe") == key_block(fields), "the key read back differs")
+
+    def test_each_source_of_the_digests(self):
+        archive = FIXTURE["archive"]
+        md5, sha1 = hashlib.md5(archive.read_bytes()).hexdigest(), hashlib.sha1(archive.read_bytes()).hexdigest()
+        app = CONFIG["jars"] / "sample-app.jar"
+        cases = [
+            ("an application jar", ["--jar", app, "--seed", "0a0b"], True),
+            ("an archive made before", ["--archive", archive], True),
+            ("the digests of one made elsewhere", ["--md5", md5, "--sha1", sha1.upper()], False),
+        ]
+        exes = []
+        for name, source, has_archive in cases:
+            with self.subTest(name):
+                out = folder() / "new" / "ship"
+                made = ship(*source, "--key-file", COMMITTED_KEY, "--out", out)
+                self.assertEqual(made.returncode, 0, made.stderr)
+                self.assertEqual(sorted(p.name for p in out.iterdir()),
+                                 sorted(["launcher.exe"] + ([ARCHIVE] if has_archive else [])))
+                self.assertEqual(made.stdout.decode().splitlines(),
+                                 ["MD5   " + md5, "SHA-1 " + sha1, str(out / "launcher.exe")])
+                exes.append((out / "launcher.exe").read_bytes())
+        # The same archive, however it was given, gives the same launcher.
+        self.assertEqual(len(set(exes)), 1)
+
+    def test_same_inputs_same_bytes(self):
+        app = CONFIG["jars"] / "sample-app.jar"
+        runs = {}
+        for name, seed in (("a", "0a1b"), ("a again", "0a1b"), ("b", "0a1c")):
+            out = folder()
+            made = ship("--jar", app, "--key-file", COMMITTED_KEY, "--out", out, "--seed", seed)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            runs[name] = ((out / "launcher.exe").read_bytes(), (out / ARCHIVE).read_bytes())
+        self.assertEqual(runs["a"], runs["a again"])
+        self.assertNotEqual(runs["a"][0], runs["b"][0])
+        self.assertNotEqual(runs["a"][1], runs["b"][1])
+
+    def test_archive_name_comes_from_the_template(self):
+        made = ship("--archive-name")
+        self.assertEqual((made.returncode, made.stdout.decode()), (0, ARCHIVE + "\n"), made.stderr)
+
+
+class Refusals(ToolTestCase):
+    PASSWORD = b"Pass-w0rd-xyz"
+
+    def key_file(self):
+        key = Path(FIXTURE["tmp"].name) / "refusals.key"
+        write_key_file(key, [b"AES/CBC/PKCS5Padding", b"128", b"128", self.PASSWORD])
+        return key
+
+    def test_bad_command_lines_and_inputs_leave_the_folder_as_it_was(self):
+        key, archive, app = self.key_file(), FIXTURE["archive"], CONFIG["jars"] / "sample-app.jar"
+        tmp = Path(FIXTURE["tmp"].name)
+        not_png = tmp / "not.png"
+        not_png.write_bytes(b"GIF89a" + bytes(100))
+        a_file = tmp / "a-file"
+        a_file.write_bytes(b"")
+        bad_key = tmp / "bad.key"
+        write_key_file(bad_key, [b"AES/ECB/PKCS5Padding", b"128", b"128", self.PASSWORD])
+        md5 = "00" * 16
+        cases = [
+            ("no source", ["--key-file", key], 2, "give one of --jar, --archive, or --md5 with --sha1"),
+            ("two sources", ["--jar", app, "--archive", archive, "--key-file", key], 2, "give one of"),
+            ("md5 alone", ["--md5", md5, "--key-file", key], 2, "--md5 and --sha1 go together"),
+            ("short md5", ["--md5", "00", "--sha1", "00" * 20, "--key-file", key], 2, "--md5 needs 32 hex digits"),
+            ("sha1 not hex", ["--md5", md5, "--sha1", "zz" * 20, "--key-file", key], 2, "--sha1 needs hex digits only"),
+            ("seed without a jar", ["--archive", archive, "--seed", "00", "--key-file", key], 2, "go with --jar"),
+            ("no key file option", ["--archive", archive], 2, "--key-file and --out are both required"),
+            ("unknown option", ["--archive", archive, "--key-file", key, "--salt", "00"], 2,
+             "unknown or repeated option --salt"),
+            ("repeated option", ["--archive", archive, "--archive", archive, "--key-file", key], 2,
+             "unknown or repeated option --archive"),
+            ("missing key file", ["--archive", archive, "--key-file", tmp / "none.key"], 1, "cannot be read"),
+            ("key file the rule refuses", ["--archive", archive, "--key-file", bad_key], 1, "ECB encrypts"),
+            ("missing archive", ["--archive", tmp / "none.vrel", "--key-file", key], 1, "cannot be read"),
+            ("missing application jar", ["--jar", tmp / "none.jar", "--key-file", key], 1, "application jar"),
+            ("icon not a PNG", ["--archive", archive, "--key-file", key, "--icon", not_png], 1, "not a PNG"),
+        ]
+        for name, args, exit_code, fragment in cases:
+            with self.subTest(name):
+                out = folder()
+                (out / "launcher.exe").write_bytes(b"the shipment made before")
+                before = sorted((p.name, p.read_bytes()) for p in out.iterdir())
+                result = ship(*args, "--out", out)
+                self.assert_one_line_refusal(result, exit_code, fragment, [self.PASSWORD])
+                self.assertEqual(sorted((p.name, p.read_bytes()) for p in out.iterdir()), before)
+        result = ship("--archive", archive, "--key-file", key, "--out", a_file / "ship")
+        self.assert_one_line_refusal(result, 1, "cannot be made", [self.PASSWORD])
+
+    def test_a_template_whose_record_is_not_there_once_and_empty(self):
+        with zipfile.ZipFile(CONFIG["pack_jar"]) as jar:
+            template = jar.read(TEMPLATE)
+        at = template.index(MARKER)
+        filled = bytearray(template)
+        filled[at + 98] = 16  # md5's size
+        spare = template.rindex(bytes(64))
+        cases = [
+            ("no marker", template.replace(MARKER, b"\0" * len(MARKER)), "holds no settings record"),
+            ("two markers", template[:spare] + MARKER + template[spare + len(MARKER):], "more than once"),
+            ("filled already", bytes(filled), "filled already"),
+            ("another layout", template[:at + 16] + b"\x02\x00" + template[at + 18:], "layout version 2"),
+        ]
+        for name, doctored, fragment in cases:
+            with self.subTest(name):
+                jar = folder() / "vrel-pack.jar"
+                rewrite_zip(CONFIG["pack_jar"], jar, lambda n, d: doctored if n == TEMPLATE else d)
+                out = folder()
+                result = subprocess.run([CONFIG["java"], "-jar", str(jar), "--archive", str(FIXTURE["archive"]),
+                                         "--key-file", str(COMMITTED_KEY), "--out", str(out)], capture_output=True)
+                self.assert_one_line_refusal(result, 1, fragment, [key_fields(COMMITTED_KEY)[3]])
+                self.assertIn(b"packer: the launcher template in this jar is unusable: ", result.stderr)
+                self.assertEqual(list(out.iterdir()), [])
+
+
+if __name__ == "__main__":
+    run_suite(__doc__, ("--block-tool", "program printing the key block a filled launcher's record gives"),
+              ("--pack-jar", "vrel-pack.jar"))
