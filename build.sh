@@ -137,9 +137,6 @@ fi
 place "$staging/launcher.exe" "$(basename "$out")"
 # A Wine prefix to try the exe in: the build tree's own, unless one is given.
 prefix=${WINEPREFIX:-$build/wineprefix}
-if [[ ! -f "$prefix/system.reg" ]]; then
-  echo "creating the Wine prefix $prefix" >&2
-  (export WINEPREFIX=$prefix WINEDEBUG=-all; unset DISPLAY; wineboot --init > /dev/null 2>&1 && wineserver -w) ||
-    echo "build.sh: could not create the Wine prefix (the exe is built all the same)" >&2
-fi
+# The exe does not need it, so a prefix that cannot be made is only reported.
+"$root/tools/wine_prefix.sh" "$prefix" || echo "build.sh: the exe is built all the same" >&2
 echo "$dest/$(basename "$out")"

@@ -21,11 +21,7 @@ cmake --build "$tree/windows" --target fake_java hold_file platform_probe digest
 # One Wine prefix per build tree; the server stays up while the tests run.
 export WINEPREFIX=$tree/wineprefix WINEDEBUG=-all
 unset DISPLAY
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  echo "== creating the Wine prefix $WINEPREFIX"
-  wineboot --init > /dev/null 2>&1
-  wineserver -w
-fi
+"$root/tools/wine_prefix.sh" "$WINEPREFIX"
 # Fails harmlessly when a server for this prefix is already up.
 wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT

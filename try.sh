@@ -51,10 +51,7 @@ fi
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
 unset DISPLAY
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  echo "creating the Wine prefix $WINEPREFIX" >&2
-  { wineboot --init > /dev/null 2>&1 && wineserver -w; } || fail "cannot create the Wine prefix $WINEPREFIX"
-fi
+"$root/tools/wine_prefix.sh" "$WINEPREFIX" || exit 2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/try-shipment.XXXXXX")
 server=""

@@ -78,9 +78,7 @@ def main():
     options = parser.parse_args()
 
     TREE.mkdir(parents=True, exist_ok=True)
-    if not (TREE / "wineprefix" / "system.reg").exists():
-        sh(["wineboot", "--init"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        sh(["wineserver", "-w"])
+    sh([str(ROOT / "tools" / "wine_prefix.sh"), str(TREE / "wineprefix")])
     small = shipment("small", 1024)
     large = shipment("large", options.size_mib << 20)
     # A server that stays up, as on a desktop, so start-up is the launcher's own.
