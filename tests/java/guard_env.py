@@ -24,7 +24,7 @@ CANARY_FIELDS = [b"AES/CBC/PKCS5Padding", b"256", b"128", "Guard-canary-\u00e4-7
 RUNTIME_NOTES = ("Picked up ", "NOTE: Picked up ", "OpenJDK 64-Bit Server VM warning: ", "WARNING: ")
 HARNESS = Path(__file__).resolve().parent / "harness" / "LoaderHarness.java"
 DUMP_AGENT = Path(__file__).resolve().parent / "dump_agent" / "DumpAgent.java"
-WORKERS = max(2, min(8, os.cpu_count() or 2))
+WORKERS = max(2, min(8, len(os.sched_getaffinity(0))))
 
 
 def jdk_tool(name, java=None):

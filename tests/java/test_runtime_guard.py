@@ -6,11 +6,14 @@ options from and on the command line: the loader refuses with exit code 8 and
 one line naming the option (never its value) and where it came from, or the
 runtime stops by itself first; either way no class file of the application,
 no password and no key is written anywhere in the run's folders, dumps
-included. Each option is first shown to work on a plain jar.
+included. Each option is first shown to work on a plain jar. The class caches
+of later releases are tried on such a runtime where one is installed beside
+the suite's.
 
     python3 tests/java/test_runtime_guard.py --jars OUT_DIR [--java JAVA]
 """
 
+import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -116,7 +119,31 @@ public final class Busy {
 }
 """
 
+# The class caches of later releases (ahead-of-time caches from release 24,
+# archives made on the fly from 19), tried on the newest runtime of this
+# machine that has them: (family, words, name, witness).
+LATER_CACHES = [
+    ("ahead-of-time cache", ["-XX:AOTCacheOutput={dump}/app.aot"], "-XX:AOTCacheOutput", "dump/app.aot"),
+    ("ahead-of-time cache, recorded", ["-XX:AOTMode=record", "-XX:AOTConfiguration={dump}/app.aotconf"],
+     "-XX:AOTMode", "dump/app.aotconf"),
+    ("class archive made on the fly", ["-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile={dump}/auto.jsa"],
+     "-XX:AutoCreateSharedArchive", "dump/auto.jsa"),
+]
+
 FIXTURE = {}
+
+
+def later_runtime():
+    """The java of a runtime installed beside the suite's that has the flag
+    AOTCacheOutput, or None."""
+    own = Path(guard_env.jdk_tool("java")).resolve()
+    for java in sorted(Path("/usr/lib/jvm").glob("*/bin/java"), reverse=True):
+        if java.resolve() == own:
+            continue
+        flags = subprocess.run([str(java), "-XX:+PrintFlagsFinal", "-version"], capture_output=True, timeout=60)
+        if b" AOTCacheOutput " in flags.stdout:
+            return str(java)
+    return None
 
 
 def setUpModule():
@@ -151,14 +178,14 @@ def quoted(options):
     return " ".join('"%s"' % option if " " in option else option for option in options)
 
 
-def run_from(source, options, target=None):
-    """(folder, result) of the archive, or target, with the options from source."""
+def run_from(source, options, target=None, java=None):
+    """(folder, words, result) of the archive, or target, with the options from source."""
     shipment = FIXTURE["shipment"]
     folder = shipment.case_folder()
     given = words(options, folder)
     if source == COMMAND_LINE:
-        return folder, given, shipment.run(folder, jvm=given, target=target)
-    return folder, given, shipment.run(folder, env={source: quoted(given)}, target=target)
+        return folder, given, shipment.run(folder, jvm=given, target=target, java=java)
+    return folder, given, shipment.run(folder, env={source: quoted(given)}, target=target, java=java)
 
 
 class RefusesWhatItDoesNotAdmit(unittest.TestCase):
@@ -186,6 +213,25 @@ class RefusesWhatItDoesNotAdmit(unittest.TestCase):
                 output = result.stdout + result.stderr
                 for secret, form in FIXTURE["shipment"].secrets.items():
                     self.assertNotIn(form, output, secret)
+
+    def test_class_caches_of_a_later_release(self):
+        java = later_runtime()
+        if java is None:
+            self.skipTest("no runtime of release 25 or later beside the suite's")
+        plain = FIXTURE["shipment"].run(FIXTURE["shipment"].case_folder(), java=java)
+        self.assertEqual((plain.returncode, plain.stdout), (0, FIXTURE["good"]), plain.stderr)
+        controls = guard_env.in_parallel(
+            lambda case: run_from(COMMAND_LINE, case[1], target=FIXTURE["busy"], java=java), LATER_CACHES)
+        for (family, _, _, witness), (folder, _, result) in zip(LATER_CACHES, controls):
+            with self.subTest(family, run="plain jar"):
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(list(folder.glob(witness)), "%s left no %s" % (family, witness))
+        cases = [(family, options, name, source) for family, options, name, _ in LATER_CACHES for source in SOURCES]
+        results = guard_env.in_parallel(lambda case: run_from(case[3], case[1], java=java), cases)
+        for (family, _, name, source), (folder, given, result) in zip(cases, results):
+            with self.subTest(family=family, source=source):
+                self.assert_outcome(result, None, name, source, given)
+                self.assertEqual(FIXTURE["shipment"].leaks(folder), [], "written in the run's folders")
 
     def assert_outcome(self, result, outcome, name, source, given):
         lines = guard_env.loader_lines(result)
