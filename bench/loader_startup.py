@@ -22,6 +22,9 @@ ratio. Medians are given with the range [min-max] over the rounds.
 --breakdown also runs each archive once with -Xlog:class+load and prints, for
 each of the loader's classes, when the runtime first loaded it and how many
 classes it loaded until the next milestone: where the loader's start goes.
+The loader refuses -Xlog, so these archives are packed with a copy of the
+loader whose table of admitted options holds that one -Xlog option as well;
+it judges the runtime as the real one does, one row longer.
 """
 import argparse
 import os
@@ -173,14 +176,38 @@ RUNTIME_MARKS = ("javax.crypto.Cipher", "javax.crypto.Mac", "javax.crypto.JceSec
                  "sun.management.RuntimeImpl")
 
 
-def breakdown(java, apps, block, work):
+LOG_OPTION = "-Xlog:class+load:file=breakdown.classes:uptimenanos,tid"
+TABLE = "java/loader/src/vrelrt/loader/AdmittedOptions.java"
+ADMITTED_START = "    private static final Row[] ADMITTED = {\n"
+
+
+def logging_jars(work):
+    """packer.jar of a loader that also admits LOG_OPTION, built from a copy of the sources."""
+    sources = work / "logging-src"
+    for part in ("java", "samples"):
+        shutil.copytree(ROOT / part, sources / part)
+    table = sources / TABLE
+    text = table.read_text()
+    if ADMITTED_START not in text:
+        raise SystemExit(f"{TABLE} no longer has its table of admitted options where --breakdown looks for it")
+    table.write_text(text.replace(ADMITTED_START, ADMITTED_START
+                                  + f'        row("{LOG_OPTION}", Form.EXACT, "the class-load log of a benchmark"),\n'))
+    jars = work / "logging-jars"
+    subprocess.run(["sh", str(sources / "java" / "build-jars.sh"), str(jars)], check=True)
+    return jars
+
+
+def breakdown(java, apps, block, work, iterations):
     """Milestones are the loader's classes, the runtime's crypto and management classes and the
     application's first class, each with the thread that loaded it and the classes loaded since
     the milestone before."""
-    for name, (_, archive, args) in apps.items():
-        log = work / f"{name}.classes"
-        subprocess.run([java, *JVM_OPTIONS, f"-Xlog:class+load:file={log}:uptimenanos,tid", "-jar", str(archive),
-                        *args], input=block, capture_output=True, env=clean_env(), check=True)
+    jars = logging_jars(work)
+    for name, (jar, _, args) in apps.items():
+        archive = work / "logging.vrel"
+        pack(java, jars, jar, archive, iterations)
+        log = work / "breakdown.classes"
+        subprocess.run([java, *JVM_OPTIONS, LOG_OPTION, "-jar", str(archive), *args], input=block,
+                       capture_output=True, env=clean_env(), check=True, cwd=work)
         entries = []
         for line in log.read_text().splitlines():
             stamp, thread, rest = line.split("]", 2)[0], line.split("]", 2)[1], line.split("]", 2)[2]
@@ -224,7 +251,7 @@ def main():
         times = measure(options.java, apps, probes, block, options.runs)
         report(times, apps, options.runs)
         if options.breakdown:
-            breakdown(options.java, apps, block, work)
+            breakdown(options.java, apps, block, work, options.iterations)
 
 
 if __name__ == "__main__":
