@@ -24,11 +24,12 @@ final class Startup {
     }
 
     static Method open() throws LoaderFailure {
-        CipherLookup lookup = CipherLookup.start();
-        RuntimeGuard.checkEnvironment();
         URL archiveUrl = ownArchive();
         File archiveFile = toFile(archiveUrl);
+        // First of all: the key block waits for its verdict.
         RuntimeGuard.StartOptions startOptions = RuntimeGuard.checkStartOptions(archiveFile);
+        CipherLookup lookup = CipherLookup.start();
+        RuntimeGuard.checkEnvironment();
         ArchiveReader archive = ArchiveReader.open(archiveFile);
         ArchiveHeader header = archive.header();
         startOptions.await();
