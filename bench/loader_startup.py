@@ -2,7 +2,8 @@
 """Times what the loader adds to an application's start, against the floor
 the Java runtime's own cryptography sets.
 
-    python3 bench/loader_startup.py [--runs N] [--jars DIR] [--java JAVA] [--iterations N] [--breakdown]
+    python3 bench/loader_startup.py [--runs N] [--jars DIR] [--against DIR] [--java JAVA] [--iterations N]
+                                    [--breakdown]
 
 For the sample application and for a real jar of this machine (Debian's
 Maven artifact library, whose Main-Class compares two versions; installed with
@@ -18,6 +19,9 @@ The loader's added time is packed - plain and the cipher floor is
 cipher - empty, both paired within a round; the figure of merit is their
 ratio. Medians are given with the range [min-max] over the rounds.
 --iterations packs with that key-derivation count instead of the packer's default.
+--against DIR also packs each application with the packer.jar (and so the
+loader) in DIR and runs that archive in the same rounds: the two loaders'
+difference, paired within a round.
 
 --breakdown also runs each archive once with -Xlog:class+load and prints, for
 each of the loader's classes, when the runtime first loaded it and how many
@@ -130,11 +134,13 @@ def spread(values):
     return f"{statistics.median(values):.3f} [{min(values):.3f}-{max(values):.3f}]"
 
 
-def measure(java, apps, probes, block, runs):
+def measure(java, apps, probes, block, runs, against):
     variants = {}
     for name, (jar, archive, args) in apps.items():
         variants[(name, "plain")] = ([java, *JVM_OPTIONS, "-jar", str(jar), *args], b"")
         variants[(name, "packed")] = ([java, *JVM_OPTIONS, "-jar", str(archive), *args], block)
+        if name in against:
+            variants[(name, "against")] = ([java, *JVM_OPTIONS, "-jar", str(against[name]), *args], block)
     variants[("", "empty")] = ([java, *JVM_OPTIONS, "-cp", str(probes), "Empty"], b"")
     variants[("", "cipher")] = ([java, *JVM_OPTIONS, "-cp", str(probes), "CipherOnly"], b"")
     for name in apps:
@@ -167,6 +173,10 @@ def report(times, apps, runs):
         print(f"  loader's added time    {spread(added)}")
         print(f"  added / floor          {statistics.median(added) / statistics.median(floor):.2f}x"
               f" (per round: {spread(ratios)})")
+        if (name, "against") in times:
+            other = times[(name, "against")]
+            print(f"  --against's archive    {spread(other)}")
+            print(f"  this minus --against   {spread([p - o for p, o in zip(packed, other)])}")
 
 
 # Where the runtime's own work shows in the class-load log: its providers' set-up
@@ -232,6 +242,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=15, help="interleaved rounds (default 15)")
     parser.add_argument("--jars", type=pathlib.Path, help="packer.jar and sample-app.jar (default: built afresh)")
+    parser.add_argument("--against", type=pathlib.Path, help="packer.jar of another loader to run in the same rounds")
     parser.add_argument("--java", default=os.environ.get("JAVA", "java"))
     parser.add_argument("--iterations", type=int, help="key derivation count to pack with")
     parser.add_argument("--breakdown", action="store_true", help="also show where the loader's start goes")
@@ -245,10 +256,14 @@ def main():
         probes = build_probes(options.java, work)
         apps = {"sample": (jars / "sample-app.jar", work / "sample.vrel", []),
                 f"maven artifact ({maven.resolve().name})": (maven, work / "maven.vrel", MAVEN_ARGS)}
-        for jar, archive, _ in apps.values():
+        against = {}
+        for name, (jar, archive, _) in apps.items():
             pack(options.java, jars, jar, archive, options.iterations)
+            if options.against:
+                against[name] = archive.with_name("against-" + archive.name)
+                pack(options.java, options.against.resolve(), jar, against[name], options.iterations)
         block = key_block()
-        times = measure(options.java, apps, probes, block, options.runs)
+        times = measure(options.java, apps, probes, block, options.runs, against)
         report(times, apps, options.runs)
         if options.breakdown:
             breakdown(options.java, apps, block, work, options.iterations)

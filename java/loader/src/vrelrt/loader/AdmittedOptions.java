@@ -104,10 +104,9 @@ final class AdmittedOptions {
         row("-XX:UseZGC", Form.SWITCH, COLLECTOR),
         row("-XX:UseShenandoahGC", Form.SWITCH, COLLECTOR),
         row("-XX:UseEpsilonGC", Form.SWITCH, COLLECTOR),
-        // Some collectors are experimental in some releases. Unlocking them
-        // admits nothing by itself: every option it unlocks must still be in
-        // this table.
-        row("-XX:UnlockExperimentalVMOptions", Form.SWITCH, COLLECTOR),
+        // Some collectors are experimental in some releases.
+        row("-XX:UnlockExperimentalVMOptions", Form.SWITCH,
+                "admits nothing by itself: every option it unlocks must still be in this table"),
         row("-XX:MaxGCPauseMillis=", Form.NUMBER, COLLECTOR),
         row("-XX:GCTimeRatio=", Form.NUMBER, COLLECTOR),
         row("-XX:ParallelGCThreads=", Form.NUMBER, COLLECTOR),
@@ -176,7 +175,8 @@ final class AdmittedOptions {
         row("sun.jvmstat.", Form.NAMESPACE, "configures the runtime's monitoring data"),
         row("jdk.jfr.", Form.NAMESPACE, "configures the flight recorder"),
         // Classes the runtime writes out as it makes them from the application's.
-        row("java.lang.invoke.", Form.NAMESPACE, "writes out or traces the classes made for method handles and lambdas"),
+        row("java.lang.invoke.", Form.NAMESPACE,
+                "writes out or traces the classes made for method handles and lambdas"),
         row("jdk.invoke.", Form.NAMESPACE, "writes out the classes made for method handles and lambdas"),
         row("jdk.proxy.", Form.NAMESPACE, "writes out the classes made for proxies of the application's interfaces"),
         row("sun.misc.", Form.NAMESPACE, "sets the runtime's internals, among them writing out proxy classes"),
@@ -277,8 +277,8 @@ final class AdmittedOptions {
     private static boolean isNumber(String value) {
         int digits = leadingDigits(value, 0);
         String fraction = value.substring(digits);
-        return digits > 0 && (fraction.isEmpty()
-                || (fraction.charAt(0) == '.' && fraction.length() > 1 && leadingDigits(fraction, 1) == fraction.length() - 1));
+        return digits > 0 && (fraction.isEmpty() || (fraction.charAt(0) == '.' && fraction.length() > 1
+                && leadingDigits(fraction, 1) == fraction.length() - 1));
     }
 
     private static int leadingDigits(String value, int from) {

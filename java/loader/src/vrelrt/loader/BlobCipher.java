@@ -72,7 +72,7 @@ public final class BlobCipher {
      * cipher and MAC. The caller hands over {@code sealed}: it is let go once
      * decrypted, so a large entry is never held sealed, decrypted and
      * inflated at once. Every copy of the plaintext made on the way is
-     * cleared; the caller owns the result and clears it once used.
+     * cleared but the result, which the caller owns.
      */
     synchronized byte[] open(int blob, byte[] sealed, int maxPlain) throws GeneralSecurityException {
         int length = sealed.length - TAG_BYTES;
