@@ -22,7 +22,7 @@ working directory, A argument (one each, in order), V NAME=value of a runtime
 option variable, G end of request; then I input bytes and E end of input.
 Server to client: S started, or F text (refused, nothing runs); then O
 standard output, R standard error, and X the exit code (4 bytes). Texts are
-UTF-8 and hold no NUL.
+UTF-8; none in a request holds a NUL byte.
 """
 import argparse
 import hmac

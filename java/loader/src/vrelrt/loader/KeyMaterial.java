@@ -116,7 +116,7 @@ public final class KeyMaterial {
         }
     }
 
-    /** The cipher key, for a cipher of the key block's algorithm; the spec holds a copy of its own. */
+    /** The cipher key, for a cipher of the key block's algorithm, in a SecretKeySpec, which copies it. */
     public SecretKeySpec cipherKey(String algorithm) {
         return new SecretKeySpec(cipherKey, algorithm);
     }
