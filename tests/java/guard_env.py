@@ -11,6 +11,7 @@ import os
 import struct
 import subprocess
 import tempfile
+import threading
 import zipfile
 from pathlib import Path
 
@@ -123,6 +124,7 @@ class Shipment:
         self.secrets = secret_forms(fields, self.archive)
         self.classes = class_forms(self.jar)
         self._cases = 0
+        self._lock = threading.Lock()
 
     def cleanup(self):
         self._tmp.cleanup()
@@ -130,8 +132,9 @@ class Shipment:
     def case_folder(self):
         """A fresh folder for one run: its working directory, temporary
         directory and dump paths, and nothing else's."""
-        self._cases += 1
-        folder = self.folder / ("case-%d" % self._cases)
+        with self._lock:
+            self._cases += 1
+            folder = self.folder / ("case-%d" % self._cases)
         (folder / "tmp").mkdir(parents=True)
         (folder / "dump").mkdir()
         return folder
