@@ -2,7 +2,8 @@
 """Times what the loader adds to an application's start, against the floor
 the Java runtime's own cryptography sets.
 
-    python3 bench/loader_startup.py [--runs N] [--jars DIR] [--java JAVA] [--iterations N] [--breakdown]
+    python3 bench/loader_startup.py [--runs N] [--jars DIR] [--against DIR] [--java JAVA] [--iterations N]
+                                    [--breakdown]
 
 For the sample application and for a real jar of this machine (Debian's
 Maven artifact library, whose Main-Class compares two versions; installed with
@@ -18,10 +19,16 @@ The loader's added time is packed - plain and the cipher floor is
 cipher - empty, both paired within a round; the figure of merit is their
 ratio. Medians are given with the range [min-max] over the rounds.
 --iterations packs with that key-derivation count instead of the packer's default.
+--against DIR also packs each application with the packer.jar (and so the
+loader) in DIR and runs that archive in the same rounds: the two loaders'
+difference, paired within a round.
 
 --breakdown also runs each archive once with -Xlog:class+load and prints, for
 each of the loader's classes, when the runtime first loaded it and how many
 classes it loaded until the next milestone: where the loader's start goes.
+The loader refuses -Xlog, so these archives are packed with a copy of the
+loader whose table of admitted options holds that one -Xlog option as well;
+it judges the runtime as the real one does, one row longer.
 """
 import argparse
 import os
@@ -127,11 +134,13 @@ def spread(values):
     return f"{statistics.median(values):.3f} [{min(values):.3f}-{max(values):.3f}]"
 
 
-def measure(java, apps, probes, block, runs):
+def measure(java, apps, probes, block, runs, against):
     variants = {}
     for name, (jar, archive, args) in apps.items():
         variants[(name, "plain")] = ([java, *JVM_OPTIONS, "-jar", str(jar), *args], b"")
         variants[(name, "packed")] = ([java, *JVM_OPTIONS, "-jar", str(archive), *args], block)
+        if name in against:
+            variants[(name, "against")] = ([java, *JVM_OPTIONS, "-jar", str(against[name]), *args], block)
     variants[("", "empty")] = ([java, *JVM_OPTIONS, "-cp", str(probes), "Empty"], b"")
     variants[("", "cipher")] = ([java, *JVM_OPTIONS, "-cp", str(probes), "CipherOnly"], b"")
     for name in apps:
@@ -164,6 +173,10 @@ def report(times, apps, runs):
         print(f"  loader's added time    {spread(added)}")
         print(f"  added / floor          {statistics.median(added) / statistics.median(floor):.2f}x"
               f" (per round: {spread(ratios)})")
+        if (name, "against") in times:
+            other = times[(name, "against")]
+            print(f"  --against's archive    {spread(other)}")
+            print(f"  this minus --against   {spread([p - o for p, o in zip(packed, other)])}")
 
 
 # Where the runtime's own work shows in the class-load log: its providers' set-up
@@ -173,14 +186,38 @@ RUNTIME_MARKS = ("javax.crypto.Cipher", "javax.crypto.Mac", "javax.crypto.JceSec
                  "sun.management.RuntimeImpl")
 
 
-def breakdown(java, apps, block, work):
+LOG_OPTION = "-Xlog:class+load:file=breakdown.classes:uptimenanos,tid"
+TABLE = "java/loader/src/vrelrt/loader/AdmittedOptions.java"
+ADMITTED_START = "    private static final Row[] ADMITTED = {\n"
+
+
+def logging_jars(work):
+    """packer.jar of a loader that also admits LOG_OPTION, built from a copy of the sources."""
+    sources = work / "logging-src"
+    for part in ("java", "samples"):
+        shutil.copytree(ROOT / part, sources / part)
+    table = sources / TABLE
+    text = table.read_text()
+    if ADMITTED_START not in text:
+        raise SystemExit(f"{TABLE} no longer has its table of admitted options where --breakdown looks for it")
+    table.write_text(text.replace(ADMITTED_START, ADMITTED_START
+                                  + f'        row("{LOG_OPTION}", Form.EXACT, "the class-load log of a benchmark"),\n'))
+    jars = work / "logging-jars"
+    subprocess.run(["sh", str(sources / "java" / "build-jars.sh"), str(jars)], check=True)
+    return jars
+
+
+def breakdown(java, apps, block, work, iterations):
     """Milestones are the loader's classes, the runtime's crypto and management classes and the
     application's first class, each with the thread that loaded it and the classes loaded since
     the milestone before."""
-    for name, (_, archive, args) in apps.items():
-        log = work / f"{name}.classes"
-        subprocess.run([java, *JVM_OPTIONS, f"-Xlog:class+load:file={log}:uptimenanos,tid", "-jar", str(archive),
-                        *args], input=block, capture_output=True, env=clean_env(), check=True)
+    jars = logging_jars(work)
+    for name, (jar, _, args) in apps.items():
+        archive = work / "logging.vrel"
+        pack(java, jars, jar, archive, iterations)
+        log = work / "breakdown.classes"
+        subprocess.run([java, *JVM_OPTIONS, LOG_OPTION, "-jar", str(archive), *args], input=block,
+                       capture_output=True, env=clean_env(), check=True, cwd=work)
         entries = []
         for line in log.read_text().splitlines():
             stamp, thread, rest = line.split("]", 2)[0], line.split("]", 2)[1], line.split("]", 2)[2]
@@ -205,6 +242,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=15, help="interleaved rounds (default 15)")
     parser.add_argument("--jars", type=pathlib.Path, help="packer.jar and sample-app.jar (default: built afresh)")
+    parser.add_argument("--against", type=pathlib.Path, help="packer.jar of another loader to run in the same rounds")
     parser.add_argument("--java", default=os.environ.get("JAVA", "java"))
     parser.add_argument("--iterations", type=int, help="key derivation count to pack with")
     parser.add_argument("--breakdown", action="store_true", help="also show where the loader's start goes")
@@ -218,13 +256,17 @@ def main():
         probes = build_probes(options.java, work)
         apps = {"sample": (jars / "sample-app.jar", work / "sample.vrel", []),
                 f"maven artifact ({maven.resolve().name})": (maven, work / "maven.vrel", MAVEN_ARGS)}
-        for jar, archive, _ in apps.values():
+        against = {}
+        for name, (jar, archive, _) in apps.items():
             pack(options.java, jars, jar, archive, options.iterations)
+            if options.against:
+                against[name] = archive.with_name("against-" + archive.name)
+                pack(options.java, options.against.resolve(), jar, against[name], options.iterations)
         block = key_block()
-        times = measure(options.java, apps, probes, block, options.runs)
+        times = measure(options.java, apps, probes, block, options.runs, against)
         report(times, apps, options.runs)
         if options.breakdown:
-            breakdown(options.java, apps, block, work)
+            breakdown(options.java, apps, block, work, options.iterations)
 
 
 if __name__ == "__main__":

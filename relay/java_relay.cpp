@@ -1,8 +1,9 @@
 // A stand-in for jre\bin\java.exe that runs the host's Java instead. It hands
-// its arguments, working directory, the runtime's option variables and its
-// standard input to the relay server over loopback (relay_server.py), writes
-// what the host runtime prints to its own standard output and error as it
-// comes, and exits with the host runtime's exit code.
+// its arguments, working directory, the runtime's option variables (those the
+// server names once it has the token: the loader's own list) and its standard
+// input to the relay server over loopback (relay_server.py), writes what the
+// host runtime prints to its own standard output and error as it comes, and
+// exits with the host runtime's exit code.
 //
 // The server's port and the run's token are in relay.conn beside this exe,
 // one line "PORT TOKEN". The wire format is described in relay_server.py.
@@ -14,11 +15,13 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,8 +30,12 @@ constexpr UINT kConnectionLost = 121;
 constexpr DWORD kChunk = 64 * 1024;
 constexpr std::uint32_t kMaxIncomingFrame = 1 << 20;
 
-// The three variables a Java runtime reads its options from.
-const wchar_t* const kRuntimeVariables[] = {L"JAVA_TOOL_OPTIONS", L"_JAVA_OPTIONS", L"JDK_JAVA_OPTIONS"};
+std::wstring widen(const std::string& text) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(size > 0 ? size : 0, L'\0');
+  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+  return out;
+}
 
 std::string narrow(const wchar_t* text, int length = -1) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
@@ -183,25 +190,59 @@ std::string hostWorkingDirectory() {
   quit(kCannotStart, "cannot name the working directory " + narrow(folder.c_str()) + " on the host");
 }
 
-void sendRequest(SOCKET socket, std::string token, int argc, wchar_t** argv) {
-  bool ok = sendFrame(socket, 'T', token) && sendFrame(socket, 'D', hostWorkingDirectory());
+// One frame from the server: false when the connection ends first or the
+// frame is larger than any the server sends.
+bool receiveFrame(SOCKET socket, unsigned char& type, std::string& payload) {
+  unsigned char head[5];
+  if (!receiveAll(socket, reinterpret_cast<char*>(head), sizeof head)) return false;
+  const std::uint32_t length = (std::uint32_t{head[1]} << 24) | (std::uint32_t{head[2]} << 16) |
+                               (std::uint32_t{head[3]} << 8) | head[4];
+  if (length > kMaxIncomingFrame) return false;
+  type = head[0];
+  payload.resize(length);
+  return receiveAll(socket, payload.data(), length);
+}
+
+// The token goes first; the server answers with the names of the option
+// variables it takes (NUL-separated), or with its refusal.
+std::vector<std::wstring> showToken(SOCKET socket, std::string token) {
+  const bool sent = sendFrame(socket, 'T', token);
   SecureZeroMemory(token.data(), token.size());
+  unsigned char type = 0;
+  std::string payload;
+  if (!sent || !receiveFrame(socket, type, payload)) {
+    quit(kCannotStart, "the relay server ended the connection before the run started");
+  }
+  if (type == 'F') quit(kCannotStart, "the relay server refused the run: " + payload);
+  if (type != 'N') quit(kCannotStart, "the relay server answered the token with an unknown frame");
+  std::vector<std::wstring> names;
+  for (std::size_t start = 0; start <= payload.size();) {
+    const std::size_t end = std::min(payload.find('\0', start), payload.size());
+    if (end > start) names.push_back(widen(payload.substr(start, end - start)));
+    start = end + 1;
+  }
+  return names;
+}
+
+void sendRequest(SOCKET socket, const std::vector<std::wstring>& variables, int argc, wchar_t** argv) {
+  bool ok = sendFrame(socket, 'D', hostWorkingDirectory());
   for (int i = 1; ok && i < argc; ++i) ok = sendFrame(socket, 'A', narrow(argv[i]));
-  for (const wchar_t* name : kRuntimeVariables) {
+  for (const std::wstring& name : variables) {
     wchar_t probe[1];
     SetLastError(ERROR_SUCCESS);
-    const DWORD size = GetEnvironmentVariableW(name, probe, 0);
+    const DWORD size = GetEnvironmentVariableW(name.c_str(), probe, 0);
     if (size == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) continue;
     std::wstring value(size, L'\0');
-    value.resize(size == 0 ? 0 : GetEnvironmentVariableW(name, value.data(), size));
-    if (ok) ok = sendFrame(socket, 'V', narrow(name) + "=" + narrow(value.c_str()));
+    value.resize(size == 0 ? 0 : GetEnvironmentVariableW(name.c_str(), value.data(), size));
+    if (ok) ok = sendFrame(socket, 'V', narrow(name.c_str()) + "=" + narrow(value.c_str()));
   }
   // A server that stops reading has refused the request: its reason follows.
   if (ok) sendFrame(socket, 'G', nullptr, 0);
 }
 
 // Standard input goes over as it arrives; its end (or a read that fails, as
-// when the writer has closed its end of a pipe) is sent as end of input.
+// when the writer has closed its end of a pipe) is sent as end of input. The
+// launcher's key block comes this way: the buffer is cleared after each chunk.
 DWORD WINAPI pumpInput(void* parameter) {
   const SOCKET socket = reinterpret_cast<SOCKET>(parameter);
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -209,7 +250,9 @@ DWORD WINAPI pumpInput(void* parameter) {
     static char buffer[kChunk];
     DWORD got = 0;
     while (ReadFile(input, buffer, kChunk, &got, nullptr) && got > 0) {
-      if (!sendFrame(socket, 'I', buffer, got)) return 0;
+      const bool sent = sendFrame(socket, 'I', buffer, got);
+      SecureZeroMemory(buffer, got);
+      if (!sent) return 0;
     }
   }
   sendFrame(socket, 'E', nullptr, 0);
@@ -221,21 +264,15 @@ DWORD WINAPI pumpInput(void* parameter) {
 int wmain(int argc, wchar_t** argv) {
   const Connection connection = readConnectionFile();
   const SOCKET socket = connectToServer(connection);
-  sendRequest(socket, connection.token, argc, argv);
+  sendRequest(socket, showToken(socket, connection.token), argc, argv);
 
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   bool started = false;
+  unsigned char type = 0;
   std::string payload;
-  for (;;) {
-    unsigned char head[5];
-    if (!receiveAll(socket, reinterpret_cast<char*>(head), sizeof head)) break;
-    const std::uint32_t length = (std::uint32_t{head[1]} << 24) | (std::uint32_t{head[2]} << 16) |
-                                 (std::uint32_t{head[3]} << 8) | head[4];
-    if (length > kMaxIncomingFrame) break;
-    payload.resize(length);
-    if (!receiveAll(socket, payload.data(), length)) break;
-    switch (head[0]) {
+  while (receiveFrame(socket, type, payload)) {
+    switch (type) {
       case 'S':
         if (!started) {
           started = true;
@@ -253,7 +290,7 @@ int wmain(int argc, wchar_t** argv) {
         writeAll(error, payload.data(), payload.size());
         break;
       case 'X':
-        if (length == 4) {
+        if (payload.size() == 4) {
           const auto* code = reinterpret_cast<const unsigned char*>(payload.data());
           // The input thread may still wait in ReadFile; ending the process ends it.
           ExitProcess((UINT{code[0]} << 24) | (UINT{code[1]} << 16) | (UINT{code[2]} << 8) | code[3]);

@@ -6,17 +6,23 @@ Windows stand-in java.exe (java_relay.cpp), then ends.
 
 It listens on 127.0.0.1 at a port the system picks, writes "PORT TOKEN" to
 the connection file (mode 0600, the token random for this run) and prints
-"ready" on its standard output. It ends after one run, after --idle seconds
-without a run, or after a few connections that fail the token. A connection
-has a few seconds for its whole request (never past the idle time), however
-slowly its bytes come.
+"ready" on its standard output. It ends after one run, or after --idle seconds
+without a run. Other users of the machine can reach the port too: a
+connection that fails the token, says nothing or breaks the protocol is
+refused on its own thread and ends nothing else. Each has a few seconds for
+its whole request (never past the idle time), however slowly its bytes come,
+and a bounded number of bytes; at most MAX_CONNECTIONS are served at once,
+and one more is closed at once.
 
 Wire format: frames of one type byte, a 4-byte big-endian length, then the
-payload. Client to server: T token, D host working directory, A argument (one
-each, in order), V NAME=value of a runtime option variable, G end of request;
-then I input bytes and E end of input. Server to client: S started, or F text
-(refused, nothing runs); then O standard output, R standard error, and X the
-exit code (4 bytes). Texts are UTF-8.
+payload. Client to server: T token. Server to client: N the names of the
+runtime's option variables, NUL-separated (the loader's list, which the
+client sends the values of), or F text (refused). Client to server: D host
+working directory, A argument (one each, in order), V NAME=value of a runtime
+option variable, G end of request; then I input bytes and E end of input.
+Server to client: S started, or F text (refused, nothing runs); then O
+standard output, R standard error, and X the exit code (4 bytes). Texts are
+UTF-8; none in a request holds a NUL byte.
 """
 import argparse
 import hmac
@@ -38,8 +44,9 @@ REQUEST_SECONDS = 5
 MAX_TOKEN = 128
 MAX_FIELD = 64 * 1024
 MAX_FIELDS = 4096
+MAX_REQUEST = 1 << 20
 MAX_INPUT_FRAME = 1 << 20
-MAX_REFUSALS = 5
+MAX_CONNECTIONS = 32
 CHUNK = 64 * 1024
 
 
@@ -50,10 +57,12 @@ class Refused(Exception):
 class Log:
     def __init__(self, path):
         self.stream = open(path, "a", buffering=1, encoding="utf-8") if path else sys.stderr
+        self.lock = threading.Lock()
 
     def __call__(self, text):
-        self.stream.write("relay-server[%d]: %s\n" % (os.getpid(), text))
-        self.stream.flush()
+        with self.lock:
+            self.stream.write("relay-server[%d]: %s\n" % (os.getpid(), text))
+            self.stream.flush()
 
 
 def settimeout_until(conn, deadline):
@@ -104,9 +113,17 @@ class Sender:
 def read_request(conn, deadline):
     """(working directory, arguments, runtime variables) of a request whose token was accepted."""
     cwd, args, variables = None, [], {}
+    received = 0
     for _ in range(MAX_FIELDS):
         kind, payload = receive_frame(conn, MAX_FIELD, deadline)
+        received += len(payload)
+        if received > MAX_REQUEST:
+            raise Refused("the request is over %d bytes" % MAX_REQUEST)
         text = payload.decode("utf-8", "surrogateescape")
+        # No working directory, argument or variable can hold one, and the
+        # runtime's start would fail on it.
+        if "\0" in text:
+            raise Refused("the request's %s frame holds a NUL byte" % kind.decode("ascii", "replace"))
         if kind == b"D" and cwd is None:
             cwd = text
         elif kind == b"A":
@@ -138,20 +155,36 @@ def pump_output(stream, kind, sender):
     stream.close()
 
 
+def write_all(stream, data):
+    while data:
+        data = data[stream.write(data):]
+
+
 def pump_input(conn, process, client_gone):
     """Input frames into the runtime's standard input; a client that goes away
-    before the exit code ends the runtime."""
+    before the exit code ends the runtime. The input (the key block first of
+    all) passes through one buffer, cleared after each frame."""
     stdin = process.stdin
+    buffer = bytearray(MAX_INPUT_FRAME)
+    view = memoryview(buffer)
     try:
         while True:
-            kind, payload = receive_frame(conn, MAX_INPUT_FRAME)
+            kind, length = struct.unpack(">cI", receive_exactly(conn, 5))
+            if length > MAX_INPUT_FRAME:
+                break
+            got = 0
+            while got < length:
+                n = conn.recv_into(view[got:length])
+                if not n:
+                    raise EOFError
+                got += n
             if kind == b"I" and stdin is not None:
                 try:
-                    stdin.write(payload)
-                    stdin.flush()
+                    write_all(stdin, view[:length])
                 except (BrokenPipeError, ValueError):
                     stdin = None
-            elif kind == b"E" and stdin is not None:
+            view[:length] = bytes(length)
+            if kind == b"E" and stdin is not None:
                 try:
                     stdin.close()
                 except BrokenPipeError:
@@ -159,6 +192,8 @@ def pump_input(conn, process, client_gone):
                 stdin = None
     except (EOFError, OSError, Refused):
         pass
+    finally:
+        view[:] = bytes(len(buffer))
     client_gone.set()
     if process.poll() is None:
         process.kill()
@@ -244,6 +279,62 @@ def write_connection_file(path, port, token):
     os.replace(temporary, path)
 
 
+class Runs:
+    """The server's one run: which connection got it, and its end."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.taken = False
+        self.over = threading.Event()
+        self.status = 1
+        self.handlers = threading.BoundedSemaphore(MAX_CONNECTIONS)
+
+    def take(self):
+        with self.lock:
+            taken, self.taken = self.taken, True
+            return not taken
+
+    def finish(self, status):
+        self.status = status
+        self.over.set()
+
+
+def handle(conn, peer, token, java, log, idle_deadline, runs):
+    """One connection, on a thread of its own: refused unless it shows the
+    token in time and no run has been taken; the run's end ends the server."""
+    try:
+        with conn:
+            log("connection from %s:%d" % peer)
+            deadline = min(time.monotonic() + REQUEST_SECONDS, idle_deadline)
+            try:
+                accepted = check_token(conn, token, deadline)
+            except socket.timeout:
+                log("no whole token in time")
+                accepted = False
+            except (EOFError, OSError):
+                accepted = False
+            if not accepted:
+                log("token refused")
+                refuse(conn, "token refused", deadline)
+                return
+            if not runs.take():
+                log("a run was taken already")
+                refuse(conn, "a run was taken already", deadline)
+                return
+            code = None
+            try:
+                Sender(conn).send(b"N", "\0".join(RUNTIME_VARIABLES).encode("ascii"))
+                code = serve(conn, java, log, deadline)
+            except (EOFError, OSError) as error:
+                log("request ended early: %s" % (error or "end of stream"))
+            finally:
+                runs.finish(0 if code is not None else 1)
+    except Exception as error:  # a thread's end must not go unlogged, whatever ends it
+        log("handling %s:%d failed: %s" % (*peer, type(error).__name__))
+    finally:
+        runs.handlers.release()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--conn-file", required=True)
@@ -258,7 +349,7 @@ def main():
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
-    listener.listen(4)
+    listener.listen(MAX_CONNECTIONS)
     port = listener.getsockname()[1]
     token = secrets.token_hex(32)
     write_connection_file(options.conn_file, port, token)
@@ -267,49 +358,32 @@ def main():
     # Nothing more goes to standard output: a caller may wait for its end.
     os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
 
-    deadline = time.monotonic() + options.idle
-    refusals = 0
-    status = 3
+    idle_deadline = time.monotonic() + options.idle
+    runs = Runs()
     try:
-        while refusals < MAX_REFUSALS:
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
+        while not runs.over.is_set():
+            if not runs.taken and time.monotonic() >= idle_deadline:
                 log("no run within %g s; ending" % options.idle)
+                runs.status = 3
                 break
-            listener.settimeout(remaining)
+            listener.settimeout(0.2)
             try:
                 conn, peer = listener.accept()
             except socket.timeout:
                 continue
-            with conn:
-                log("connection from %s:%d" % peer)
-                request_deadline = min(time.monotonic() + REQUEST_SECONDS, deadline)
-                try:
-                    accepted = check_token(conn, token, request_deadline)
-                except socket.timeout:
-                    log("no whole token in time")
-                    accepted = False
-                except (EOFError, OSError):
-                    accepted = False
-                if not accepted:
-                    refusals += 1
-                    log("token refused")
-                    refuse(conn, "token refused", request_deadline)
-                    continue
-                try:
-                    code = serve(conn, options.java, log, request_deadline)
-                except (EOFError, OSError) as error:
-                    log("request ended early: %s" % (error or "end of stream"))
-                    code = None
-                status = 0 if code is not None else 1
-                break
+            if not runs.handlers.acquire(blocking=False):
+                log("%d connections served already; closing one from %s:%d" % (MAX_CONNECTIONS, *peer))
+                conn.close()
+                continue
+            threading.Thread(target=handle, args=(conn, peer, token, options.java, log, idle_deadline, runs),
+                             daemon=True).start()
     finally:
         listener.close()
         try:
             os.unlink(options.conn_file)
         except OSError:
             pass
-    return status
+    return runs.status
 
 
 if __name__ == "__main__":

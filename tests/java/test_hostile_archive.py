@@ -40,7 +40,7 @@ public final class SealBlob {
         for (int i = 0; i < salt.length; i++) {
             salt[i] = (byte) Integer.parseInt(args[1].substring(2 * i, 2 * i + 2), 16);
         }
-        KeyMaterial keys = KeyMaterial.derive(settings.password(), salt, Integer.parseInt(args[2]));
+        KeyMaterial keys = KeyMaterial.derive(settings, salt, Integer.parseInt(args[2]));
         byte[] plain = Files.readAllBytes(Paths.get(args[4]));
         Files.write(Paths.get(args[5]), new BlobSealer(settings, keys).seal(Integer.parseInt(args[3]), plain));
     }

@@ -33,7 +33,8 @@ public final class DeriveProbe {
             }
             try {
                 StringBuilder hex = new StringBuilder();
-                for (byte b : KeyMaterial.derive(password, new byte[16], 1000).macKey()) {
+                KeyMaterial keys = KeyMaterial.derive(password, "AES/CBC/PKCS5Padding", 128, 128, new byte[16], 1000);
+                for (byte b : keys.macKey().getEncoded()) {
                     hex.append(String.format("%02x", b));
                 }
                 System.out.println(hex);

@@ -5,6 +5,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import time
 import unittest
 import zipfile
@@ -12,6 +13,9 @@ import zipfile
 from relay_env import (TREE, RelayServer, app_jar, held_sockets, is_ours, launcher_for, lines, marked_folder,
                        our_processes, our_wineserver, pack, relay_shipment)
 from wine_env import ARCHIVE, ROOT, SAMPLE_KEY, built_in
+
+sys.path.insert(0, str(ROOT / "tests" / "java"))
+import guard_env  # noqa: E402
 
 DUMP_AGENT = ROOT / "tests" / "java" / "dump_agent" / "DumpAgent.java"
 OPTION_VARIABLES = built_in.OPTION_VARIABLES
@@ -186,11 +190,58 @@ class Refusals(Chain):
                 status, out, err, _ = self.launch(shipment, env={variable: "-javaagent:%s=%s" % (agent, dump)})
                 self.assertEqual(status, 2, err)
                 self.assertEqual(out, b"")
-                self.assertIn("refusing to run: %s loads a Java agent" % variable, lines(err))
+                self.assertIn("refusing to run: %s sets -javaagent, which is not among the options the loader admits"
+                              % variable, lines(err))
                 self.assertEqual(panics(err), ["panic: exit status 8"])
                 dumped = {p.name[:-len(".class")] for p in dump.iterdir()}
                 self.assertTrue(dumped, "the variable reached the host's runtime, and the agent ran there")
                 self.assertFalse(dumped & app_classes, "no class of the application reached the agent")
+
+    def test_dumps_and_hidden_options_in_the_users_environment_leak_nothing(self):
+        at_file = self.folder / "harmless.args"
+        at_file.write_text("-Dvrel.hidden=1\n")
+        management = self.folder / "management.properties"
+        management.write_text("com.sun.management.jmxremote.port=0\ncom.sun.management.jmxremote.host=127.0.0.1\n"
+                              "com.sun.management.jmxremote.authenticate=false\n"
+                              "com.sun.management.jmxremote.ssl=false\n")
+        # (variable, its value, the start of the loader's line); {dump} is the run's own folder.
+        cases = [
+            ("JAVA_TOOL_OPTIONS", "-XX:+UseSerialGC -XX:MetaspaceSize=1m -XX:+HeapDumpBeforeFullGC "
+             "-XX:HeapDumpPath={dump}", "JAVA_TOOL_OPTIONS sets -XX:HeapDumpBeforeFullGC,"),
+            ("_JAVA_OPTIONS", "-XX:+CrashOnOutOfMemoryError", "_JAVA_OPTIONS sets -XX:CrashOnOutOfMemoryError,"),
+            ("JDK_JAVA_OPTIONS", "-Dcom.sun.management.config.file=%s" % management,
+             "JDK_JAVA_OPTIONS sets -Dcom.sun.management.config.file ("),
+            ("JDK_JAVA_OPTIONS", "--limit-modules java.base", "JDK_JAVA_OPTIONS sets --limit-modules,"),
+            ("JDK_JAVA_OPTIONS", "@%s" % at_file, "JDK_JAVA_OPTIONS takes options from an @-file"),
+            ("JAVA_TOOL_OPTIONS", "-XX:ArchiveClassesAtExit={dump}/dynamic.jsa",
+             "JAVA_TOOL_OPTIONS sets -XX:ArchiveClassesAtExit,"),
+        ]
+        forms = {**guard_env.secret_forms(guard_env.common.key_fields(SAMPLE_KEY), SAMPLE["archive"]),
+                 **guard_env.class_forms(TREE / "jars" / "sample-app.jar")}
+        shipment = self.shipment(SAMPLE)
+        for index, (variable, value, refusal) in enumerate(cases):
+            with self.subTest(value):
+                dump = self.folder / ("dumps-%d" % index)
+                dump.mkdir()
+                status, out, err, _ = self.launch(shipment, env={variable: value.format(dump=dump)})
+                self.assertEqual(status, 2, err)
+                self.assertNotIn(b"sample app started", out)
+                refusals = [line for line in lines(err) if line.startswith("refusing to run: ")]
+                self.assertEqual(len(refusals), 1, err)
+                self.assertTrue(refusals[0].startswith("refusing to run: " + refusal), refusals[0])
+                self.assertNotIn(str(self.folder), refusals[0], "a refusal never repeats a value")
+                self.assertEqual(panics(err), ["panic: exit status 8"])
+                self.assertEqual(guard_env.scan([dump, shipment.folder], forms), [])
+
+    def test_everyday_options_in_the_users_environment_run(self):
+        cases = [("JAVA_TOOL_OPTIONS", "-Xmx2g -XX:+UseG1GC"), ("_JAVA_OPTIONS", "-Duser.language=de -Duser.country=DE"),
+                 ("JDK_JAVA_OPTIONS", "-Dfile.encoding=UTF-8 -Dhttps.proxyHost=127.0.0.1 -Dhttps.proxyPort=3128")]
+        shipment = self.shipment(SAMPLE)
+        for variable, value in cases:
+            with self.subTest(value):
+                status, out, err, _ = self.launch(shipment, env={variable: value})
+                self.assertEqual(status, 0, err)
+                self.assertEqual(lines(out), SAMPLE["stdout"])
 
 
 def open_connections(ports, holders):

@@ -229,14 +229,23 @@ class Server(RelayCase):
              "a frame of 1073741824 bytes is over the limit"),
             ("unknown frame", frame(b"D", str(self.work).encode()) + frame(b"Z") + frame(b"G"),
              "unexpected frame b'Z' in the request"),
+            ("NUL in an argument", frame(b"D", str(self.work).encode()) + frame(b"A", b"-ver\0sion") + frame(b"G"),
+             "the request's A frame holds a NUL byte"),
+            ("NUL in the folder", frame(b"D", str(self.work).encode() + b"\0x") + frame(b"G"),
+             "the request's D frame holds a NUL byte"),
+            ("NUL in a variable", frame(b"D", str(self.work).encode()) + frame(b"V", b"JAVA_TOOL_OPTIONS=-Da=\0")
+             + frame(b"G"), "the request's V frame holds a NUL byte"),
         )
+        names = "\0".join(RUNTIME_VARIABLES).encode()
         for name, request, refusal in cases:
             with self.subTest(case=name):
                 with RelayServer(self.bin, log_folder=self._marked.name) as server:
                     token = (self.bin / "relay.conn").read_text().split()[1].encode()
                     answer = exchange(server.port(), frame(b"T", token) + request)
-                    self.assertEqual(answer, [(b"F", refusal.encode())])
+                    self.assertEqual(answer, [(b"N", names), (b"F", refusal.encode())])
+                    self.assertEqual(server.wait(), 1, "the server ends once its one run is refused")
                     self.assertEqual(server.runtime_pids(), [])
+                    self.assertNotIn("Traceback", server.log())
 
     def test_token_is_checked_first(self):
         with RelayServer(self.bin, log_folder=self._marked.name) as server:
@@ -246,6 +255,24 @@ class Server(RelayCase):
                 self.assertEqual(answer, [(b"F", b"token refused")])
             self.assertEqual(server.log().count("token refused"), 3)
             self.assertEqual(server.runtime_pids(), [])
+
+    def test_other_users_connections_do_not_stop_the_run(self):
+        # Anyone on the machine can reach the port: wrong tokens, more than
+        # the five that once ended the server, and a connection that says
+        # nothing and stays open are refused while the relay's run goes on.
+        with RelayServer(self.bin, log_folder=self._marked.name) as server:
+            with socket.create_connection(("127.0.0.1", server.port()), timeout=30) as silent:
+                for shown in [b"0" * 64] * 6 + [b"", b"\0" * 64]:
+                    self.assertEqual(exchange(server.port(), frame(b"T", shown)), [(b"F", b"token refused")])
+                status, out, err = self.run_relay(APP)
+                self.assertEqual(status, 0, err)
+                self.assertIn("relay app on standard output", lines(out))
+                self.assertEqual(server.wait(), 0)
+                silent.settimeout(30)
+                # Refused when its time ran out, or closed with the server.
+                self.assertIn(silent.recv(64)[:1], (b"F", b""))
+            self.assertGreaterEqual(server.log().count("token refused"), 8)
+            self.assertEqual(len(server.runtime_pids()), 1)
 
     def test_a_trickling_client_is_cut_off_and_the_server_ends_when_idle(self):
         # A byte every half second, far inside any timeout of a single wait,

@@ -8,6 +8,7 @@ import java.net.URLClassLoader;
 import java.security.CodeSource;
 import java.security.cert.Certificate;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
 import java.util.Enumeration;
 import java.util.List;
@@ -45,8 +46,14 @@ final class ArchiveClassLoader extends URLClassLoader {
         if (bytes == null) {
             return super.findClass(name);
         }
-        definePackageOf(name);
-        return defineClass(name, bytes, 0, bytes.length, codeSource);
+        try {
+            definePackageOf(name);
+            return defineClass(name, bytes, 0, bytes.length, codeSource);
+        } finally {
+            // The runtime has its own copy once defined; a decrypted class
+            // left in the heap would outlive the class in any dump of it.
+            Arrays.fill(bytes, (byte) 0);
+        }
     }
 
     @Override

@@ -13,7 +13,6 @@ import javax.crypto.Mac;
 import javax.crypto.SecretKey;
 import javax.crypto.spec.GCMParameterSpec;
 import javax.crypto.spec.IvParameterSpec;
-import javax.crypto.spec.SecretKeySpec;
 
 /**
  * Opens the sealed blobs of an archive: checks the HMAC-SHA256 tag over the
@@ -38,16 +37,24 @@ public final class BlobCipher {
     private final Cipher cipher;
     private final Mac mac;
 
-    /** Takes a cipher of the settings' transformation and an HMAC-SHA256, neither yet keyed. */
+    /**
+     * Takes a cipher of the settings' transformation and an HMAC-SHA256,
+     * neither yet keyed, and keys them; the key material's own copies of the
+     * two keys are cleared then, since the cipher and MAC hold theirs.
+     */
     public BlobCipher(CipherSettings settings, KeyMaterial keys, Cipher cipher, Mac mac) throws GeneralSecurityException {
         this.keys = keys;
         this.ivBytes = settings.ivBytes();
-        this.cipherKey = new SecretKeySpec(keys.cipherKey(settings.keyBytes()), keyAlgorithm(settings.transformation));
+        this.cipherKey = keys.cipherKey(keyAlgorithm(settings.transformation));
         String[] parts = settings.transformation.split("/");
         this.gcm = parts.length > 1 && parts[1].toUpperCase(Locale.ROOT).equals("GCM");
         this.cipher = cipher;
         this.mac = mac;
-        mac.init(new SecretKeySpec(keys.macKey(), HMAC));
+        try {
+            mac.init(keys.macKey());
+        } finally {
+            keys.forgetKeys();
+        }
     }
 
     /** A MAC mismatch, or a blob that passed its MAC yet does not decode. */
@@ -64,7 +71,8 @@ public final class BlobCipher {
      * class-loading threads may ask at once; they take turns with the one
      * cipher and MAC. The caller hands over {@code sealed}: it is let go once
      * decrypted, so a large entry is never held sealed, decrypted and
-     * inflated at once.
+     * inflated at once. Every copy of the plaintext made on the way is
+     * cleared but the result, which the caller owns.
      */
     synchronized byte[] open(int blob, byte[] sealed, int maxPlain) throws GeneralSecurityException {
         int length = sealed.length - TAG_BYTES;
@@ -82,7 +90,11 @@ public final class BlobCipher {
             throw new IntegrityException("does not decrypt");
         }
         sealed = null;
-        return inflate(compressed, maxPlain);
+        try {
+            return inflate(compressed, maxPlain);
+        } finally {
+            Arrays.fill(compressed, (byte) 0);
+        }
     }
 
     /** The one cipher, keyed for this blob; callers hold this object's lock while they use it. */
@@ -108,17 +120,22 @@ public final class BlobCipher {
      * Inflates into an array that starts at the compressed size and doubles,
      * so a blob costs memory in proportion to what it holds, not to the
      * ceiling. A stream that fills maxPlain is tried for one byte more.
+     * Outgrown arrays are cleared as they are left behind, and so is the
+     * last one when the result is a shorter copy or the stream is refused.
      */
     private static byte[] inflate(byte[] compressed, int maxPlain) throws IntegrityException {
         Inflater inflater = new Inflater();
         byte[] out = new byte[(int) Math.min(compressed.length + 64L, maxPlain)];
         int length = 0;
+        boolean inflated = false;
         try {
             inflater.setInput(compressed);
             byte[] probe = new byte[1];
             while (!inflater.finished()) {
                 if (length == out.length && length < maxPlain) {
-                    out = Arrays.copyOf(out, (int) Math.min(2L * length, maxPlain));
+                    byte[] outgrown = out;
+                    out = Arrays.copyOf(outgrown, (int) Math.min(2L * length, maxPlain));
+                    Arrays.fill(outgrown, (byte) 0);
                 }
                 boolean full = length == out.length;
                 int n = full ? inflater.inflate(probe) : inflater.inflate(out, length, out.length - length);
@@ -130,11 +147,20 @@ public final class BlobCipher {
                 }
                 length += n;
             }
+            inflated = true;
         } catch (DataFormatException e) {
             throw new IntegrityException("does not decompress");
         } finally {
             inflater.end();
+            if (!inflated) {
+                Arrays.fill(out, (byte) 0);
+            }
         }
-        return length == out.length ? out : Arrays.copyOf(out, length);
+        if (length == out.length) {
+            return out;
+        }
+        byte[] exact = Arrays.copyOf(out, length);
+        Arrays.fill(out, (byte) 0);
+        return exact;
     }
 }

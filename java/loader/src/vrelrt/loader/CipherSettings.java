@@ -48,10 +48,6 @@ public final class CipherSettings {
         Arrays.fill(password, '\0');
     }
 
-    public int keyBytes() {
-        return keyBits / 8;
-    }
-
     public int ivBytes() {
         return ivBits / 8;
     }

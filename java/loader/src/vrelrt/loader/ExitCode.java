@@ -16,7 +16,10 @@ final class ExitCode {
     static final int ARCHIVE_DAMAGED = 6;
     /** The archive is intact but its application cannot be started (no such main class or method). */
     static final int CANNOT_START = 7;
-    /** The runtime is set up to watch the application: an agent, a debugger, or the attach mechanism left on. */
+    /**
+     * The runtime has a start option the loader does not admit or a flag that would expose the application, or
+     * it cannot show the loader either.
+     */
     static final int WATCHED = 8;
 
     private ExitCode() {

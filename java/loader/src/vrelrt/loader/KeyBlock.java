@@ -1,5 +1,7 @@
 package vrelrt.loader;
 
+import java.io.FileDescriptor;
+import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.util.ArrayList;
@@ -14,8 +16,23 @@ import java.util.List;
 final class KeyBlock {
     /** A real block is well under 1 KiB; the limit only stops a runaway writer. */
     private static final int MAX_BYTES = 64 * 1024;
+    /**
+     * The most one read asks for: the runtime reads up to 8 KiB through a
+     * buffer on the stack and anything larger through one it allocates and
+     * frees without clearing.
+     */
+    private static final int READ_BYTES = 8 * 1024;
 
     private KeyBlock() {
+    }
+
+    /**
+     * Reads the process's standard input itself: System.in is a buffered
+     * stream, whose buffer the application shares and the loader could not
+     * clear.
+     */
+    static CipherSettings read() throws LoaderFailure {
+        return read(new FileInputStream(FileDescriptor.in));
     }
 
     /** Every copy of the input it makes is cleared before it returns; the password lives on only in the result. */
@@ -61,7 +78,8 @@ final class KeyBlock {
         byte[] buffer = new byte[MAX_BYTES + 1];
         int length = 0;
         try {
-            for (int n; length < buffer.length && (n = in.read(buffer, length, buffer.length - length)) != -1; ) {
+            for (int n; length < buffer.length
+                    && (n = in.read(buffer, length, Math.min(READ_BYTES, buffer.length - length))) != -1; ) {
                 length += n;
             }
             if (length > MAX_BYTES) {

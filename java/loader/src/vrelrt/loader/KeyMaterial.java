@@ -5,17 +5,18 @@ import java.nio.CharBuffer;
 import java.nio.charset.CharsetEncoder;
 import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
-import java.security.GeneralSecurityException;
 import java.util.Arrays;
-import javax.crypto.Mac;
 import javax.crypto.spec.SecretKeySpec;
 
 /**
  * Every secret of an archive comes from one 256-bit master key: PBKDF2 runs
  * once (each further 32-byte block of PBKDF2 output would cost the full
  * iteration count again), and HKDF-Expand (RFC 5869) with a distinct label
- * spreads the master into the cipher key, the MAC key, one IV per blob and the
- * password verifier.
+ * spreads the master into the cipher key, the MAC key, the password verifier
+ * and an IV key, all at once, after which the master is cleared. A blob's IV
+ * is HKDF-Expand of the IV key under the blob's number: IVs need not be
+ * secret, only distinct, so the key that makes them may outlive the master
+ * without opening anything.
  */
 public final class KeyMaterial {
     /**
@@ -34,12 +35,23 @@ public final class KeyMaterial {
 
     private static final String HMAC = "HmacSHA256";
     private static final int HMAC_BYTES = 32;
+    private static final int INNER_PAD = 0x36;
+    private static final int OUTER_PAD = 0x5c;
 
-    private final byte[] master;
-    private Mac hkdf;
+    private final byte[] cipherKey;
+    private final byte[] macKey;
+    private final byte[] verifier;
+    /** The HMAC states keyed with the IV key, which itself is cleared. */
+    private final int[] ivInner;
+    private final int[] ivOuter;
 
-    private KeyMaterial(byte[] master) {
-        this.master = master;
+    private KeyMaterial(byte[] cipherKey, byte[] macKey, byte[] verifier, byte[] ivKey) {
+        this.cipherKey = cipherKey;
+        this.macKey = macKey;
+        this.verifier = verifier;
+        this.ivInner = Pbkdf2.keyed(ivKey, INNER_PAD);
+        this.ivOuter = Pbkdf2.keyed(ivKey, OUTER_PAD);
+        Arrays.fill(ivKey, (byte) 0);
     }
 
     /**
@@ -47,12 +59,21 @@ public final class KeyMaterial {
      * into one buffer sized for the worst case, so no outgrown copy is left
      * behind, and are cleared once used. An unpaired surrogate has no UTF-8
      * form; the encoder would stop in front of it and leave a shorter
-     * password, so it is refused instead. PBKDF2 is written out here, so
-     * derivation asks the runtime for nothing that could be missing.
+     * password, so it is refused instead. PBKDF2 and HMAC are written out
+     * here, so derivation asks the runtime for nothing that could be missing
+     * and leaves no copy of the master in a provider's objects.
      */
-    public static KeyMaterial derive(char[] password, byte[] salt, int iterations) {
+    public static KeyMaterial derive(CipherSettings settings, byte[] salt, int iterations) {
+        return derive(settings.password(), settings.transformation, settings.keyBits, settings.ivBits, salt,
+                iterations);
+    }
+
+    /** The same from the four fields one by one; the caller owns and clears the password. */
+    public static KeyMaterial derive(char[] password, String transformation, int keyBits, int ivBits, byte[] salt,
+            int iterations) {
         byte[] work = new byte[password.length * 3];
         byte[] bytes = null;
+        byte[] master = null;
         try {
             ByteBuffer out = ByteBuffer.wrap(work);
             CharsetEncoder encoder = StandardCharsets.UTF_8.newEncoder()
@@ -63,51 +84,79 @@ public final class KeyMaterial {
                 throw new IllegalArgumentException("the password holds an unpaired surrogate, which has no UTF-8 form");
             }
             bytes = Arrays.copyOf(work, out.position());
-            return new KeyMaterial(Pbkdf2.hmacSha256(bytes, salt, iterations));
+            Arrays.fill(work, (byte) 0);
+            master = Pbkdf2.hmacSha256(bytes, salt, iterations);
+            return fromMaster(master, transformation, keyBits, ivBits);
         } finally {
             Arrays.fill(work, (byte) 0);
             if (bytes != null) {
                 Arrays.fill(bytes, (byte) 0);
             }
+            if (master != null) {
+                Arrays.fill(master, (byte) 0);
+            }
         }
     }
 
-    public byte[] cipherKey(int length) throws GeneralSecurityException {
-        return expand("vrel cipher key", length);
+    private static KeyMaterial fromMaster(byte[] master, String transformation, int keyBits, int ivBits) {
+        int[] inner = Pbkdf2.keyed(master, INNER_PAD);
+        int[] outer = Pbkdf2.keyed(master, OUTER_PAD);
+        try {
+            // The verifier binds all four fields, so a launcher with the right
+            // password but another transformation or size is told so up front
+            // instead of decrypting garbage.
+            String verifierLabel = "vrel verifier\0" + transformation + "\0" + keyBits + "\0" + ivBits;
+            return new KeyMaterial(expand(inner, outer, "vrel cipher key", keyBits / 8),
+                    expand(inner, outer, "vrel mac key", HMAC_BYTES),
+                    expand(inner, outer, verifierLabel, VERIFIER_BYTES),
+                    expand(inner, outer, "vrel iv key", HMAC_BYTES));
+        } finally {
+            Arrays.fill(inner, 0);
+            Arrays.fill(outer, 0);
+        }
     }
 
-    public byte[] macKey() throws GeneralSecurityException {
-        return expand("vrel mac key", HMAC_BYTES);
+    /** The cipher key, for a cipher of the key block's algorithm, in a SecretKeySpec, which copies it. */
+    public SecretKeySpec cipherKey(String algorithm) {
+        return new SecretKeySpec(cipherKey, algorithm);
     }
 
-    /** A fresh IV per blob, so equal plaintext prefixes never show through CBC. */
-    public byte[] iv(int blob, int length) throws GeneralSecurityException {
-        return expand("vrel iv " + blob, length);
+    public SecretKeySpec macKey() {
+        return new SecretKeySpec(macKey, HMAC);
+    }
+
+    public byte[] verifier() {
+        return verifier.clone();
     }
 
     /**
-     * Binds all four fields, so a launcher with the right password but another
-     * transformation or size is told so up front instead of decrypting garbage.
+     * Clears the cipher and MAC keys here once the blob cipher has keyed its
+     * own cipher and MAC: those copies live as long as the application, these
+     * need not.
      */
-    public byte[] verifier(CipherSettings settings) throws GeneralSecurityException {
-        return expand("vrel verifier\0" + settings.transformation + "\0" + settings.keyBits + "\0" + settings.ivBits,
-                VERIFIER_BYTES);
+    public void forgetKeys() {
+        Arrays.fill(cipherKey, (byte) 0);
+        Arrays.fill(macKey, (byte) 0);
     }
 
-    /** One MAC keyed once with the master serves every expansion; callers may be several class-loading threads. */
-    private synchronized byte[] expand(String label, int length) throws GeneralSecurityException {
-        if (hkdf == null) {
-            hkdf = Mac.getInstance(HMAC);
-            hkdf.init(new SecretKeySpec(master, HMAC));
-        }
+    /** A fresh IV per blob, so equal plaintext prefixes never show through CBC; safe from several threads. */
+    public byte[] iv(int blob, int length) {
+        return expand(ivInner, ivOuter, "vrel iv " + blob, length);
+    }
+
+    /** HKDF-Expand under the key whose HMAC states are inner and outer. */
+    private static byte[] expand(int[] inner, int[] outer, String label, int length) {
         byte[] info = label.getBytes(StandardCharsets.UTF_8);
         byte[] out = new byte[length];
         byte[] block = new byte[0];
         for (int done = 0, counter = 1; done < length; done += block.length, counter++) {
-            hkdf.update(block);
-            hkdf.update(info);
-            hkdf.update((byte) counter);
-            block = hkdf.doFinal();
+            byte[] message = new byte[block.length + info.length + 1];
+            System.arraycopy(block, 0, message, 0, block.length);
+            System.arraycopy(info, 0, message, block.length, info.length);
+            message[message.length - 1] = (byte) counter;
+            Arrays.fill(block, (byte) 0);
+            block = Pbkdf2.hmac(inner, outer, message);
+            Arrays.fill(message, (byte) 0);
             System.arraycopy(block, 0, out, done, Math.min(block.length, length - done));
         }
         Arrays.fill(block, (byte) 0);

@@ -11,7 +11,8 @@ import java.util.Arrays;
  * derivation runs beside the runtime's lookup of the cipher and MAC (which
  * walks every provider) instead of queueing behind it, and takes about a
  * third of the time of the same loop over MessageDigest before the JIT has
- * compiled either.
+ * compiled either. Its HMAC serves key expansion too ({@link KeyMaterial}),
+ * so every copy of the master key is an array the loader can clear.
  */
 final class Pbkdf2 {
     static final int BLOCK_BYTES = 32;
@@ -68,8 +69,27 @@ final class Pbkdf2 {
         return bytes;
     }
 
-    /** The state after the key block of an HMAC: the key, zero-padded, XOR the pad byte. */
-    private static int[] keyed(byte[] key, int pad) {
+    /**
+     * HMAC-SHA256 of message under the key whose keyed states are inner and
+     * outer ({@link #keyed}, with 0x36 and 0x5c). Every intermediate is
+     * cleared; the caller owns the result.
+     */
+    static byte[] hmac(int[] inner, int[] outer, byte[] message) {
+        int[] innerHash = sha256(inner, SHA256_BLOCK, message);
+        byte[] innerBytes = toBytes(innerHash);
+        int[] outerHash = sha256(outer, SHA256_BLOCK, innerBytes);
+        byte[] result = toBytes(outerHash);
+        Arrays.fill(innerHash, 0);
+        Arrays.fill(innerBytes, (byte) 0);
+        Arrays.fill(outerHash, 0);
+        return result;
+    }
+
+    /**
+     * The state after the key block of an HMAC: the key, zero-padded, XOR the
+     * pad byte. The key must fit one SHA-256 block; the caller clears the state.
+     */
+    static int[] keyed(byte[] key, int pad) {
         int[] w = new int[64];
         for (int i = 0; i < SHA256_BLOCK; i++) {
             w[i >> 2] |= (((i < key.length ? key[i] : 0) ^ pad) & 0xff) << (24 - 8 * (i & 3));

@@ -1,27 +1,32 @@
 package vrelrt.loader;
 
+import java.io.File;
+import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;
 
 /**
- * Refuses a runtime set up to watch the application: one that loads a Java or
- * native agent, puts classes of its own before the runtime's or the loader's,
- * opens remote management, listens for a debugger, writes its loaded classes
- * or heap to a file or hands them to a command, or leaves the attach
- * mechanism on (the launcher starts the runtime with
- * -XX:+DisableAttachMechanism). The variables a runtime takes options from
- * reach it from whoever starts the launcher, so they are read first, before
- * the key block. The runtime's own account of its
- * start options needs java.management, whose start-up costs tens of
- * milliseconds; it runs on a thread of its own beside key derivation and is
- * awaited before the first decryption. A runtime without that module still
- * gets the check of the variables. Messages name the variable and the reason,
- * never the variable's value.
+ * Admits a runtime only when every start option is one the loader knows to
+ * be harmless ({@link AdmittedOptions}) and its flags in effect are as they
+ * must be ({@link EffectiveFlags}); anything it cannot read is refused. The
+ * option variables reach the runtime from whoever starts the launcher, so
+ * their words are judged first, before the key block. The runtime's own
+ * list of its start options (the command line, the variables, the contents
+ * of -XX:Flags and -XX:VMOptionsFile files and of @-files) and its flags come
+ * from java.management and jdk.management, whose start-up costs tens of
+ * milliseconds; they are judged on a thread of their own beside the rest of
+ * the start, and the verdict is awaited before the key block is read.
+ * Refusals name the option and where it came from, never a value.
  */
 final class RuntimeGuard {
-    /** Read by HotSpot itself (the first two) and by the java launcher (the third). */
-    private static final String[] OPTION_VARIABLES = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"};
-    private static final String ATTACH_FLAG = "DisableAttachMechanism";
+    /**
+     * The variables a runtime takes options from: HotSpot reads the first
+     * two, the java launcher the third, where it also expands @-files.
+     * (JDK_AOT_VM_OPTIONS reaches only the runtime that -XX:AOTCacheOutput
+     * starts, which the loader refuses.)
+     */
+    static final String[] OPTION_VARIABLES = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"};
+    private static final String RUNTIME_LIST = "the runtime's start options";
 
     private RuntimeGuard() {
     }
@@ -33,38 +38,37 @@ final class RuntimeGuard {
                 continue;
             }
             for (String option : split(value)) {
-                String reason = watcher(option);
-                if (reason == null && (option.equals("-XX:-" + ATTACH_FLAG))) {
-                    reason = "switches the attach guard off";
+                if (option.startsWith("@")) {
+                    throw refused(variable + " takes options from an @-file, which the loader cannot judge before"
+                            + " the runtime reads it");
                 }
-                if (reason == null && hidesOptions(option)) {
-                    reason = "takes options from a file the loader cannot check";
-                }
-                if (reason != null) {
-                    throw refused(variable + " " + reason);
+                String refusal = AdmittedOptions.refusal(option);
+                if (refusal != null) {
+                    throw refused(variable + " sets " + refusal);
                 }
             }
         }
     }
 
-    /** Starts the check of the runtime's start options; {@link StartOptions#await} gives its verdict. */
-    static StartOptions checkStartOptions() {
-        StartOptions check = new StartOptions();
+    /**
+     * Starts the check of the runtime's start options, its flags and its
+     * class path (which must be the archive alone); {@link StartOptions#await}
+     * gives its verdict.
+     */
+    static StartOptions checkStartOptions(File archive) {
+        StartOptions check = new StartOptions(archive);
         check.thread.start();
         return check;
     }
 
-    /**
-     * The verdict on the runtime's start options, from a thread of its own.
-     * The runtime lists options in the order it applied them, those of a
-     * -XX:Flags file first and without their "-XX:", so for the attach flag
-     * the last word counts.
-     */
+    /** The verdict on the runtime's start options, from a thread of its own. */
     static final class StartOptions implements Runnable {
         private final Thread thread = new Thread(this, "vrel start-option check");
+        private final File archive;
         private volatile String reason;
 
-        private StartOptions() {
+        private StartOptions(File archive) {
+            this.archive = archive;
             thread.setDaemon(true);
         }
 
@@ -75,31 +79,47 @@ final class RuntimeGuard {
         @Override
         public void run() {
             try {
-                judge();
+                reason = judge();
             } catch (Throwable e) {
                 reason = "cannot read the runtime's start options (" + e.getClass().getName() + ")";
             }
         }
 
-        private void judge() {
-            List<String> options = StartOptionSource.read();
-            if (options == null) {
-                return;
+        private String judge() {
+            List<String> options;
+            try {
+                options = StartOptionSource.read();
+            } catch (LinkageError noManagement) {
+                return lacks("java.management", "its start options");
             }
-            boolean attachGuarded = false;
             for (String option : options) {
-                String watcher = watcher(option);
-                if (watcher != null) {
-                    reason = "the runtime " + watcher;
-                    return;
-                }
-                String flag = option.startsWith("-XX:") ? option.substring(4) : option;
-                if (flag.equals("+" + ATTACH_FLAG) || flag.equals("-" + ATTACH_FLAG)) {
-                    attachGuarded = flag.charAt(0) == '+';
+                String refusal = AdmittedOptions.refusal(AdmittedOptions.fromFlagsFile(option));
+                if (refusal != null) {
+                    return RUNTIME_LIST + " set " + refusal;
                 }
             }
-            if (!attachGuarded) {
-                reason = "the runtime's attach mechanism is on (no -XX:+" + ATTACH_FLAG + " in effect)";
+            String flags;
+            try {
+                flags = EffectiveFlags.refusal();
+            } catch (LinkageError noManagement) {
+                return lacks("jdk.management", "its flags");
+            }
+            if (flags != null) {
+                return flags;
+            }
+            return isArchiveAlone(System.getProperty("java.class.path")) ? null
+                    : "the runtime's class path holds more than the archive, or another file in its place";
+        }
+
+        /** The launcher's -jar makes the archive the whole class path; nothing else may run beside the loader. */
+        private boolean isArchiveAlone(String classPath) {
+            if (classPath == null || classPath.indexOf(File.pathSeparatorChar) >= 0) {
+                return false;
+            }
+            try {
+                return new File(classPath).getCanonicalFile().equals(archive.getCanonicalFile());
+            } catch (IOException e) {
+                return false;
             }
         }
 
@@ -121,56 +141,16 @@ final class RuntimeGuard {
         }
     }
 
+    private static String lacks(String module, String what) {
+        return "this Java runtime lacks the " + module + " module, without which the loader cannot read " + what
+                + " (a private runtime must include java.management and jdk.management)";
+    }
+
     /** Kept apart so that a runtime without java.management fails only here, on first use. */
     private static final class StartOptionSource {
-        /** The runtime's start options, or null where it has no java.management. */
         static List<String> read() {
-            try {
-                return java.lang.management.ManagementFactory.getRuntimeMXBean().getInputArguments();
-            } catch (LinkageError noManagement) {
-                return null;
-            }
+            return java.lang.management.ManagementFactory.getRuntimeMXBean().getInputArguments();
         }
-    }
-
-    /** What the option sets watching, worded to follow the subject; null if nothing. */
-    private static String watcher(String option) {
-        if (option.startsWith("-agentlib:jdwp") || option.startsWith("-Xrunjdwp") || option.equals("-Xdebug")
-                || (option.startsWith("-agentpath:") && option.contains("jdwp"))) {
-            return "starts a debugger transport";
-        }
-        if (option.startsWith("-javaagent:")) {
-            return "loads a Java agent";
-        }
-        if (option.startsWith("-agentlib:") || option.startsWith("-agentpath:") || option.startsWith("-Xrun")) {
-            return "loads a native agent";
-        }
-        // Classes of its own in place of the runtime's cipher or of this
-        // loader see every decrypted byte, as an agent would.
-        if (option.startsWith("--patch-module") || option.startsWith("-Xbootclasspath")) {
-            return "puts classes of its own before the runtime's or the loader's";
-        }
-        if (option.startsWith("-Dcom.sun.management.jmxremote")) {
-            return "opens remote management, which can dump the heap";
-        }
-        // The runtime lists the options of a -XX:Flags file without their "-XX:".
-        String flag = option.startsWith("-XX:") ? option.substring(4) : option;
-        // A dynamic class archive takes classes of every loader, decrypted,
-        // as the runtime exits; a heap dump holds the key.
-        if (flag.startsWith("ArchiveClassesAtExit=") || flag.equals("+DynamicDumpSharedSpaces")
-                || flag.equals("+AutoCreateSharedArchive") || flag.equals("+HeapDumpOnOutOfMemoryError")) {
-            return "writes the loaded classes or the heap to a file";
-        }
-        // Such a command can read the whole heap of the failing runtime.
-        if (flag.startsWith("OnError=") || flag.startsWith("OnOutOfMemoryError=")) {
-            return "runs a command on a crash or when memory runs out";
-        }
-        return null;
-    }
-
-    /** Options read from files a runtime without java.management gives the loader no view of. */
-    private static boolean hidesOptions(String option) {
-        return option.startsWith("-XX:Flags=") || option.startsWith("-XX:VMOptionsFile=") || option.startsWith("@");
     }
 
     /**

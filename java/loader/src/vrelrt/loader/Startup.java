@@ -5,43 +5,45 @@ import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
 import java.net.URISyntaxException;
 import java.net.URL;
-import java.security.GeneralSecurityException;
 import java.security.MessageDigest;
 
 /**
  * The loader's start, from its first moment to the application's main
- * method, in the one order that keeps each promise: the option variables are
- * judged before the key block is read, the password lives only until the key
- * is derived, nothing is decrypted before the runtime's start options have
- * been judged, and a missing cipher is reported before a wrong password.
- * The two slow steps run beside the rest on threads of their own: the
- * runtime's lookup of the cipher and MAC (loading its providers) and the
- * check of its start options (starting its management).
+ * method, in the one order that keeps each promise: the key block is read
+ * only once the option variables, the runtime's start options and its flags
+ * have been judged (a runtime set to dump its heap could otherwise write the
+ * password out before it is refused), the password lives only until the keys
+ * are derived and the master key no longer, and a missing cipher is reported
+ * before a wrong password. The two slow steps run beside the rest on threads
+ * of their own: the runtime's lookup of the cipher and MAC (loading its
+ * providers) and the check of its start options (starting its management),
+ * while the archive's header is read.
  */
 final class Startup {
     private Startup() {
     }
 
     static Method open() throws LoaderFailure {
+        URL archiveUrl = ownArchive();
+        File archiveFile = toFile(archiveUrl);
+        // First of all: the key block waits for its verdict.
+        RuntimeGuard.StartOptions startOptions = RuntimeGuard.checkStartOptions(archiveFile);
         CipherLookup lookup = CipherLookup.start();
         RuntimeGuard.checkEnvironment();
-        RuntimeGuard.StartOptions startOptions = RuntimeGuard.checkStartOptions();
-
-        CipherSettings settings = KeyBlock.read(System.in);
-        lookup.transformation(settings.transformation);
-        URL archiveUrl = ownArchive();
-        ArchiveReader archive = ArchiveReader.open(toFile(archiveUrl));
+        ArchiveReader archive = ArchiveReader.open(archiveFile);
         ArchiveHeader header = archive.header();
+        startOptions.await();
+
+        CipherSettings settings = KeyBlock.read();
+        lookup.transformation(settings.transformation);
         KeyMaterial keys;
         try {
-            keys = KeyMaterial.derive(settings.password(), header.salt(), header.iterations);
+            keys = KeyMaterial.derive(settings, header.salt(), header.iterations);
         } finally {
             settings.forgetPassword();
         }
-
-        startOptions.await();
         BlobCipher cipher = lookup.cipher(settings, keys);
-        requirePassword(keys, settings, header);
+        requirePassword(keys, header);
         ApplicationEntries entries = ApplicationEntries.open(archive, cipher);
 
         ClassLoader platform = ClassLoader.getSystemClassLoader().getParent();
@@ -52,15 +54,8 @@ final class Startup {
     }
 
     /** The verifier binds the password and the other three fields to this archive. */
-    private static void requirePassword(KeyMaterial keys, CipherSettings settings, ArchiveHeader header)
-            throws LoaderFailure {
-        boolean matches;
-        try {
-            matches = MessageDigest.isEqual(keys.verifier(settings), header.verifier());
-        } catch (GeneralSecurityException e) {
-            throw LoaderFailure.rejected(e);
-        }
-        if (!matches) {
+    private static void requirePassword(KeyMaterial keys, ArchiveHeader header) throws LoaderFailure {
+        if (!MessageDigest.isEqual(keys.verifier(), header.verifier())) {
             throw new LoaderFailure(ExitCode.WRONG_PASSWORD, "wrong password (or cipher settings) for this archive");
         }
     }

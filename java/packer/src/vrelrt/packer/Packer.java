@@ -53,9 +53,9 @@ public final class Packer {
         try {
             // Fails fast, before paying for key derivation.
             Cipher.getInstance(settings.transformation);
-            KeyMaterial keys = KeyMaterial.derive(settings.password(), salt, options.iterations);
+            KeyMaterial keys = KeyMaterial.derive(settings, salt, options.iterations);
+            byte[] verifier = keys.verifier();
             BlobSealer sealer = new BlobSealer(settings, keys);
-            byte[] verifier = keys.verifier(settings);
             writeAtomically(out, options.iterations, salt, verifier, sealer, application, loader);
         } catch (InvalidKeyException | InvalidAlgorithmParameterException e) {
             throw new PackFailure("key file " + options.keyFile + ": the cipher rejects its key size or IV size"

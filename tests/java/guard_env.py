@@ -1,0 +1,164 @@
+"""What the runtime guard's suites share: an archive packed with a key of
+their own, every form its secrets can take in memory or in a file, the class
+files of the jar it was packed from, a scan of folders for any of them, the
+runtime started as the launcher starts it from a folder of the case's own,
+and many such runs at once.
+"""
+import concurrent.futures
+import hashlib
+import hmac
+import os
+import struct
+import subprocess
+import tempfile
+import threading
+import zipfile
+from pathlib import Path
+
+import java_env as common
+
+# A password found nowhere else, beyond ASCII, so that both of its encodings
+# are searched for.
+CANARY_FIELDS = [b"AES/CBC/PKCS5Padding", b"256", b"128", "Guard-canary-\u00e4-71c4-0b9e-5fd2".encode()]
+# Lines the runtime itself prints around the loader's refusal: what it picked
+# up from a variable, and its warnings.
+RUNTIME_NOTES = ("Picked up ", "NOTE: Picked up ", "OpenJDK 64-Bit Server VM warning: ", "WARNING: ")
+HARNESS = Path(__file__).resolve().parent / "harness" / "LoaderHarness.java"
+DUMP_AGENT = Path(__file__).resolve().parent / "dump_agent" / "DumpAgent.java"
+WORKERS = max(2, min(8, len(os.sched_getaffinity(0))))
+
+
+def jdk_tool(name, java=None):
+    """A tool of the JDK the suite runs on (javac, jar, jlink), beside its java."""
+    java = java or common.CONFIG["java"]
+    found = subprocess.run(["sh", "-c", 'command -v "$0"', java], capture_output=True, text=True).stdout.strip()
+    return str(Path(found or java).resolve().with_name(name))
+
+
+def expand(key, label, length):
+    """HKDF-Expand (RFC 5869) with SHA-256, as the loader spreads its keys."""
+    out, block, counter = b"", b"", 1
+    while len(out) < length:
+        block = hmac.new(key, block + label + bytes([counter]), hashlib.sha256).digest()
+        out += block
+        counter += 1
+    return out[:length]
+
+
+def secret_forms(fields, archive):
+    """Every form of the archive's secrets worth looking for: the password in
+    UTF-8 and in UTF-16 both ways (a dump writes char arrays big-endian), the
+    master key and the keys derived from it."""
+    with zipfile.ZipFile(archive) as packed:
+        header = packed.read(common.HEADER)
+    iterations, salt = struct.unpack(">i", header[5:9])[0], header[9:25]
+    password = fields[3]
+    master = hashlib.pbkdf2_hmac("sha256", password, salt, iterations, 32)
+    return {
+        "password, UTF-8": password,
+        "password, UTF-16BE": password.decode().encode("utf-16-be"),
+        "password, UTF-16LE": password.decode().encode("utf-16-le"),
+        "master key": master,
+        "cipher key": expand(master, b"vrel cipher key", int(fields[1]) // 8),
+        "MAC key": expand(master, b"vrel mac key", 32),
+        "IV key": expand(master, b"vrel iv key", 32),
+    }
+
+
+def class_forms(jar):
+    """Each class file of the jar, whole and as a slice from its start and
+    one from its end: binary structure, never a string a heap would hold."""
+    forms = {}
+    with zipfile.ZipFile(jar) as app:
+        for name in app.namelist():
+            if name.endswith(".class"):
+                data = app.read(name)
+                forms[name] = data
+                forms[name + ", first 64 bytes"] = data[:64]
+                forms[name + ", last 64 bytes"] = data[-64:]
+    return forms
+
+
+def scan(folders, forms):
+    """(file, form) for every form found in any file under the folders."""
+    found = []
+    for folder in folders:
+        for path in sorted(Path(folder).rglob("*")):
+            if path.is_file() and not path.is_symlink():
+                data = path.read_bytes()
+                found += [(str(path), name) for name, form in forms.items() if form in data]
+    return found
+
+
+def build_jar(tmp, source, manifest_lines):
+    """Compiles one Java source for Java 8 into a jar of its own with the given manifest."""
+    classes = tmp / (source.stem + "-classes")
+    classes.mkdir(parents=True)
+    subprocess.run([jdk_tool("javac"), "--release", "8", "-nowarn", "-d", str(classes), str(source)], check=True,
+                   capture_output=True, timeout=300)
+    manifest = tmp / (source.stem + ".mf")
+    manifest.write_text("".join(line + "\n" for line in manifest_lines))
+    jar = tmp / (source.stem + ".jar")
+    subprocess.run([jdk_tool("jar"), "--create", "--file", str(jar), "--manifest", str(manifest),
+                    "-C", str(classes), "."], check=True, capture_output=True, timeout=300)
+    return jar
+
+
+class Shipment:
+    """An application jar packed with the canary key, its key block, the
+    forms of its secrets and of its classes, in a folder that goes away
+    with it."""
+
+    def __init__(self, jar, fields=CANARY_FIELDS, args=()):
+        self._tmp = tempfile.TemporaryDirectory(prefix="vrel-guard-")
+        self.folder = Path(self._tmp.name)
+        self.jar, self.fields, self.args = Path(jar), fields, list(args)
+        key_file = self.folder / "canary.key"
+        common.write_key_file(key_file, fields)
+        self.archive = self.folder / "app.vrel"
+        packed = common.pack(self.jar, key_file, self.archive)
+        if packed.returncode != 0:
+            raise RuntimeError("packing %s failed: %s" % (jar, packed.stderr.decode(errors="replace")))
+        key_file.unlink()
+        self.block = common.key_block(fields)
+        self.secrets = secret_forms(fields, self.archive)
+        self.classes = class_forms(self.jar)
+        self._cases = 0
+        self._lock = threading.Lock()
+
+    def cleanup(self):
+        self._tmp.cleanup()
+
+    def case_folder(self):
+        """A fresh folder for one run: its working directory, temporary
+        directory and dump paths, and nothing else's."""
+        with self._lock:
+            self._cases += 1
+            folder = self.folder / ("case-%d" % self._cases)
+        (folder / "tmp").mkdir(parents=True)
+        (folder / "dump").mkdir()
+        return folder
+
+    def run(self, folder, jvm=(), env=None, target=None, java=None, stdin=None):
+        """The runtime as the launcher starts it, from FOLDER, with its
+        temporary directory inside it; target is the archive unless given."""
+        command = [java or common.CONFIG["java"], *common.LAUNCHER_JVM_OPTIONS, f"-Djava.io.tmpdir={folder / 'tmp'}",
+                   *jvm, "-jar", str(target or self.archive), *self.args]
+        return subprocess.run(command, input=self.block if stdin is None else stdin, capture_output=True,
+                              env=common.clean_env(**(env or {})), cwd=folder, timeout=180)
+
+    def leaks(self, folder):
+        """Secrets and class files found in the files of a case's folder."""
+        return scan([folder], {**self.secrets, **self.classes})
+
+
+def loader_lines(result):
+    """Standard error without the runtime's own notes."""
+    return [line for line in result.stderr.decode(errors="replace").splitlines()
+            if not line.startswith(RUNTIME_NOTES)]
+
+
+def in_parallel(function, cases):
+    """function(case) for every case, several at a time; results in order."""
+    with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+        return list(pool.map(function, cases))
