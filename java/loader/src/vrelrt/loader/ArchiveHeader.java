@@ -15,7 +15,7 @@ import java.util.Arrays;
 public final class ArchiveHeader {
     public static final int SALT_BYTES = 16;
     private static final byte[] MAGIC = {'V', 'R', 'E', 'L'};
-    public static final byte VERSION = 1;
+    public static final byte VERSION = 2;
     /** Exactly what every header holds. */
     public static final int SIZE = MAGIC.length + 1 + 4 + SALT_BYTES + KeyMaterial.VERIFIER_BYTES;
 

@@ -2,12 +2,18 @@ package vrelrt.packer;
 
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
 import vrelrt.loader.KeyMaterial;
 
-/** The packer's command line: --jar APP.jar --key-file FILE --out ARCHIVE [--seed HEX] [--iterations N]. */
+/**
+ * The packer's command line: --jar APP.jar --key-file FILE --out ARCHIVE
+ * [--seed HEX] [--iterations N] [--plain JAR]...
+ */
 final class PackerOptions {
     static final String USAGE = "usage: java -jar packer.jar --jar APP.jar --key-file FILE --out ARCHIVE"
-            + " [--seed HEX] [--iterations N]";
+            + " [--seed HEX] [--iterations N] [--plain JAR]...";
 
     final Path applicationJar;
     final Path keyFile;
@@ -16,13 +22,17 @@ final class PackerOptions {
     final byte[] seed;
     /** PBKDF2's count, kept in the archive's header for the loader. */
     final int iterations;
+    /** Jars of the application's Class-Path to keep beside the archive rather than inside it. */
+    final List<Path> plainJars;
 
-    private PackerOptions(Path applicationJar, Path keyFile, Path out, byte[] seed, int iterations) {
+    private PackerOptions(Path applicationJar, Path keyFile, Path out, byte[] seed, int iterations,
+            List<Path> plainJars) {
         this.applicationJar = applicationJar;
         this.keyFile = keyFile;
         this.out = out;
         this.seed = seed;
         this.iterations = iterations;
+        this.plainJars = Collections.unmodifiableList(plainJars);
     }
 
     static PackerOptions parse(String[] args) throws PackFailure {
@@ -31,6 +41,7 @@ final class PackerOptions {
         String out = null;
         String seed = null;
         String iterations = null;
+        List<Path> plainJars = new ArrayList<Path>();
         for (int i = 0; i < args.length; i += 2) {
             String option = args[i];
             if (i + 1 >= args.length) {
@@ -47,6 +58,8 @@ final class PackerOptions {
                 seed = value;
             } else if (option.equals("--iterations") && iterations == null) {
                 iterations = value;
+            } else if (option.equals("--plain")) {
+                plainJars.add(Paths.get(value));
             } else {
                 throw usage("unknown or repeated option " + option);
             }
@@ -55,7 +68,7 @@ final class PackerOptions {
             throw usage("--jar, --key-file and --out are all required");
         }
         return new PackerOptions(Paths.get(jar), Paths.get(keyFile), Paths.get(out), seed == null ? null : hex(seed),
-                iterations == null ? KeyMaterial.DEFAULT_ITERATIONS : iterations(iterations));
+                iterations == null ? KeyMaterial.DEFAULT_ITERATIONS : iterations(iterations), plainJars);
     }
 
     private static int iterations(String text) throws PackFailure {
