@@ -18,7 +18,7 @@ import java.util.List;
  * a big-endian int, strings are UTF-8, sizes and times big-endian longs.
  * <pre>
  *   mainClass, elementCount, elements..., signerSetCount, signerSets...
- *   element: kind (byte), id, location, and if sealed: flags (byte), entryCount, entries...
+ *   element: kind (byte), location, and if sealed: flags (byte), entryCount, entries...
  *   entry:   name, blob (int, 0 for a directory), size (long), timeKind (byte), time (long), signerSet (int, -1 none)
  *   signerSet: signerCount, then per signer: certPath (PkiPath bytes), hasTimestamp (byte), [time (long), tsaPath]
  * </pre>
@@ -28,18 +28,16 @@ final class ArchiveIndex {
     final List<Element> elements;
     final List<List<SignerRecord>> signerSets;
 
-    /** One class-path element: id names it in resource URLs, location is where its jar is or would be. */
+    /** One class-path element, and where its jar is or would be. */
     static final class Element {
         final byte kind;
-        final String id;
-        /** Relative to the archive's own URL; empty for the archive itself. */
+        /** Relative to the archive's own URL, or absolute; empty for the archive itself. */
         final String location;
         final boolean multiRelease;
         final List<Entry> entries;
 
-        Element(byte kind, String id, String location, boolean multiRelease, List<Entry> entries) {
+        Element(byte kind, String location, boolean multiRelease, List<Entry> entries) {
             this.kind = kind;
-            this.id = id;
             this.location = location;
             this.multiRelease = multiRelease;
             this.entries = entries;
@@ -90,8 +88,8 @@ final class ArchiveIndex {
     static ArchiveIndex parse(byte[] bytes) throws IOException {
         DataInputStream in = new DataInputStream(new ByteArrayInputStream(bytes));
         String mainClass = readString(in);
-        // An element takes at least 9 bytes, an entry 29, a signer set 4, a signer 5.
-        int elementCount = count(in, 9);
+        // An element takes at least 5 bytes, an entry 29, a signer set 4, a signer 5.
+        int elementCount = count(in, 5);
         List<Element> elements = new ArrayList<Element>(elementCount);
         for (int i = 0; i < elementCount; i++) {
             elements.add(readElement(in));
@@ -123,13 +121,12 @@ final class ArchiveIndex {
 
     private static Element readElement(DataInputStream in) throws IOException {
         byte kind = in.readByte();
-        String id = readString(in);
         String location = readString(in);
         if (kind != ArchiveLayout.ELEMENT_SEALED) {
             if (kind != ArchiveLayout.ELEMENT_PLAIN_JAR && kind != ArchiveLayout.ELEMENT_FOLDER) {
                 throw new IOException("index holds a class-path element of unknown kind");
             }
-            return new Element(kind, id, location, false, Collections.<Entry>emptyList());
+            return new Element(kind, location, false, Collections.<Entry>emptyList());
         }
         byte flags = in.readByte();
         int entryCount = count(in, 29);
@@ -146,7 +143,7 @@ final class ArchiveIndex {
             }
             entries.add(new Entry(name, blob, size, timeKind, time, signerSet));
         }
-        return new Element(kind, id, location, (flags & ArchiveLayout.FLAG_MULTI_RELEASE) != 0, entries);
+        return new Element(kind, location, (flags & ArchiveLayout.FLAG_MULTI_RELEASE) != 0, entries);
     }
 
     /** A count, checked against the bytes left: each item takes at least minBytes. */

@@ -18,6 +18,7 @@ import java.util.Set;
  */
 final class LaunchTraces {
     private static final String BOOT = Boot.class.getName();
+    private static final String LOADER_PACKAGE = "vrelrt.loader.";
     /** The application loader's frames above ClassLoader.loadClass(String), and that frame. */
     private static volatile StackTraceElement[] applicationFrames;
     private static volatile StackTraceElement loadClassEntry;
@@ -87,7 +88,7 @@ final class LaunchTraces {
     private static boolean onlyInitialisingFrames(StackTraceElement[] trace, int from) {
         for (int i = from; i < trace.length; i++) {
             String name = trace[i].getClassName();
-            if (!name.equals("java.lang.Class") && !name.equals(BOOT)) {
+            if (!name.equals("java.lang.Class") && !name.startsWith(LOADER_PACKAGE)) {
                 return false;
             }
         }

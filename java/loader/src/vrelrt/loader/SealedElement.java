@@ -28,8 +28,7 @@ final class SealedElement extends ClassPathElement {
     /** JarFile's base version: versions from 8 up count, on a runtime after 8. */
     private static final int BASE_VERSION = 8;
 
-    final String id;
-    private final URL location;
+    final URL location;
     private final ApplicationEntries entries;
     private final Map<String, ArchiveIndex.Entry> byName = new HashMap<String, ArchiveIndex.Entry>();
     private final boolean multiRelease;
@@ -41,7 +40,6 @@ final class SealedElement extends ClassPathElement {
 
     SealedElement(ArchiveIndex.Element element, URL location, ApplicationEntries entries, CodeSigner[][] signerSets,
             int runtimeFeature) {
-        this.id = element.id;
         this.location = location;
         this.entries = entries;
         for (ArchiveIndex.Entry entry : element.entries) {
@@ -84,7 +82,7 @@ final class SealedElement extends ClassPathElement {
     }
 
     URL urlOf(String encodedName) {
-        return SealedResourceHandler.urlFor(id, encodedName);
+        return SealedResourceHandler.urlFor(location, encodedName);
     }
 
     Manifest manifest() throws IOException {

@@ -12,11 +12,13 @@ import java.util.List;
 import java.util.Map;
 
 /**
- * Handles the URLs of the application's resources: vrel:/ELEMENT!/ENTRY,
- * ELEMENT naming the class-path element and ENTRY the entry's name encoded
- * as in a jar: URL. The text is all a URL needs: new URL(url.toString()),
- * url.toURI().toURL() and relative names resolved by the standard parser
- * (as XML parsers resolve system IDs) reach the same entry, and the runtime
+ * Handles the URLs of the application's resources: vrel:JAR!/ENTRY, shaped
+ * as the runtime's jar:JAR!/ENTRY, JAR being the file URL the jar has (the
+ * archive itself for the main jar) or would have beside it, ENTRY the
+ * entry's name encoded as in a jar: URL. The text is all a URL needs: new
+ * URL(url.toString()), url.toURI().toURL() and relative names resolved by
+ * the standard parser (as XML parsers resolve system IDs) reach the same
+ * entry, and its URI is opaque, as a jar: URL's is. The runtime
  * knows the protocol everywhere in the process, through
  * VrelHandlerProvider on Java 9 and later and through the handler-package
  * property (the subclass protocol.vrel.Handler) on Java 8. One archive runs
@@ -39,7 +41,7 @@ public class SealedResourceHandler extends URLStreamHandler {
     static void register(List<SealedElement> elements, ClassLoader applicationLoader) {
         Map<String, SealedElement> byId = new HashMap<String, SealedElement>();
         for (SealedElement element : elements) {
-            byId.put(element.id, element);
+            byId.put(element.location.toString(), element);
         }
         registry = byId;
         application = applicationLoader;
@@ -50,9 +52,9 @@ public class SealedResourceHandler extends URLStreamHandler {
         return application;
     }
 
-    static URL urlFor(String elementId, String encodedName) {
+    static URL urlFor(URL element, String encodedName) {
         try {
-            return new URL(PROTOCOL, "", -1, "/" + elementId + SEPARATOR + encodedName, INSTANCE);
+            return new URL(PROTOCOL, "", -1, element + SEPARATOR + encodedName, INSTANCE);
         } catch (MalformedURLException e) {
             throw new IllegalStateException("a URL with its own handler is always well formed", e);
         }
@@ -62,7 +64,7 @@ public class SealedResourceHandler extends URLStreamHandler {
     static SealedElement elementOf(URL url) {
         String path = url.getPath();
         int separator = path.indexOf(SEPARATOR);
-        return separator > 1 && path.charAt(0) == '/' ? registry.get(path.substring(1, separator)) : null;
+        return separator > 0 ? registry.get(path.substring(0, separator)) : null;
     }
 
     /** The entry name a URL names, decoded; null if it names none or its escapes are not UTF-8. */
@@ -88,8 +90,11 @@ public class SealedResourceHandler extends URLStreamHandler {
         String context = url.getPath();
         int separator = context == null ? -1 : context.indexOf(SEPARATOR);
         if (separator > 0 && rest.startsWith("/") && !rest.startsWith("//") && !rest.contains(SEPARATOR)) {
-            String rooted = context.substring(0, separator + 1) + rest;
-            super.parseURL(url, rooted, 0, rooted.length());
+            int question = rest.indexOf('?');
+            String path = context.substring(0, separator + 1) + (question < 0 ? rest : rest.substring(0, question));
+            String query = question < 0 ? null : rest.substring(question + 1);
+            setURL(url, url.getProtocol(), url.getHost(), url.getPort(), url.getAuthority(), url.getUserInfo(), path,
+                    query, url.getRef());
         } else {
             super.parseURL(url, spec, start, limit);
         }

@@ -37,8 +37,6 @@ final class ApplicationClassPath {
     static final class Element {
         final byte kind;
         final Path file;
-        /** The element's name in resource URLs; for sealed jars only. */
-        final String id;
         /** Relative to the main jar's folder, or an absolute URL; empty for the main jar. */
         final String location;
         /** Where beside the archive a plain jar goes, relative; null when it stays where it is. */
@@ -46,10 +44,9 @@ final class ApplicationClassPath {
         /** The jar's manifest as discovery read it; null for a folder, a missing jar or none. */
         final Manifest manifest;
 
-        Element(byte kind, Path file, String id, String location, String copyTo, Manifest manifest) {
+        Element(byte kind, Path file, String location, String copyTo, Manifest manifest) {
             this.kind = kind;
             this.file = file;
-            this.id = id;
             this.location = location;
             this.copyTo = copyTo;
             this.manifest = manifest;
@@ -97,13 +94,13 @@ final class ApplicationClassPath {
             String named = next.text == null ? null : "Class-Path entry " + next.text + " of " + next.namedBy;
             if (next.url.getFile().endsWith("/")) {
                 Warnings.warn(named + " is a folder: it stays outside the archive and is read from there");
-                path.elements.add(new Element(ArchiveLayout.ELEMENT_FOLDER, file, null, location, null, null));
+                path.elements.add(new Element(ArchiveLayout.ELEMENT_FOLDER, file, location, null, null));
                 continue;
             }
             if (!Files.isRegularFile(file)) {
                 Warnings.warn(named + " does not exist: nothing of it is packed; the loader looks for it at run time,"
                         + " as the runtime would");
-                path.elements.add(new Element(ArchiveLayout.ELEMENT_PLAIN_JAR, file, null, location, null, null));
+                path.elements.add(new Element(ArchiveLayout.ELEMENT_PLAIN_JAR, file, location, null, null));
                 continue;
             }
             Manifest manifest;
@@ -128,10 +125,8 @@ final class ApplicationClassPath {
                             + "): the packer copies only jars in or below the main jar's folder");
                 }
             }
-            String id = plain ? null : next.text == null ? encode(file.getFileName().toString())
-                    : idOf(location, path.elements.size(), file);
             path.elements.add(new Element(plain ? ArchiveLayout.ELEMENT_PLAIN_JAR : ArchiveLayout.ELEMENT_SEALED,
-                    file, id, location, copyTo, manifest));
+                    file, location, copyTo, manifest));
             pushClassPath(unopened, manifest, next, file);
         }
         if (!unusedPlain.isEmpty()) {
@@ -199,21 +194,6 @@ final class ApplicationClassPath {
             return new URI(location).getPath();
         } catch (URISyntaxException e) {
             return null;
-        }
-    }
-
-    /** A sealed jar's name in URLs: its path below the main jar's folder, else its number and file name. */
-    private static String idOf(String location, int number, Path file) {
-        String below = downward(location);
-        String id = below != null ? location : "~" + number + "/" + encode(file.getFileName().toString());
-        return id.replace("!", "%21");
-    }
-
-    private static String encode(String name) {
-        try {
-            return new URI(null, null, name, null).getRawPath().replace("!", "%21");
-        } catch (URISyntaxException e) {
-            return "main.jar";
         }
     }
 

@@ -36,17 +36,15 @@ final class IndexWriter {
     void plainElement(byte kind, String location) {
         try {
             out.writeByte(kind);
-            writeString("");
             writeString(location);
         } catch (IOException e) {
             throw inMemory(e);
         }
     }
 
-    void sealedElement(String id, String location, boolean multiRelease, int entryCount) {
+    void sealedElement(String location, boolean multiRelease, int entryCount) {
         try {
             out.writeByte(ArchiveLayout.ELEMENT_SEALED);
-            writeString(id);
             writeString(location);
             out.writeByte(multiRelease ? ArchiveLayout.FLAG_MULTI_RELEASE : 0);
             out.writeInt(entryCount);

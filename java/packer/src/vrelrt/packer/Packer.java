@@ -147,7 +147,7 @@ public final class Packer {
                     continue;
                 }
                 ApplicationJar jar = ApplicationJar.read(element.file);
-                index.sealedElement(element.id, element.location, jar.multiRelease(), jar.entries.size());
+                index.sealedElement(element.location, jar.multiRelease(), jar.entries.size());
                 for (ApplicationJar.Entry entry : jar.entries) {
                     int number = ArchiveLayout.NO_BLOB;
                     if (entry.data != null) {
