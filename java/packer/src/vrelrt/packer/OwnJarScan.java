@@ -7,12 +7,13 @@ import java.util.ArrayList;
 import java.util.List;
 
 /**
- * Finds classes that may open their own jar file as a zip, which from the
- * archive holds only sealed entries: a class whose constant pool both walks
- * to a jar file (its code source's location, or a jar: URL it takes apart)
- * and opens zip files (ZipFile, JarFile, a zip file system, a zip stream).
- * A look at the constant pool only: it can miss such code, or name code
- * that opens other zips, so it warns and never refuses.
+ * Finds code that may open its own jar file as a zip, which from the
+ * archive holds only sealed entries: a jar with classes whose constant pool
+ * walks to a jar file (its code source's location, or a jar: URL it takes
+ * apart) and classes that open zip files (ZipFile, JarFile, a zip file
+ * system, a zip stream), the same class or two of one jar. A look at the
+ * constant pool only: it can miss such code, or name code that opens other
+ * zips, so it warns and never refuses.
  */
 final class OwnJarScan {
     private static final String[] WALKS = {"java/security/ProtectionDomain.getCodeSource",
@@ -21,38 +22,60 @@ final class OwnJarScan {
         "java/nio/file/FileSystems.newFileSystem", "java/util/zip/ZipInputStream.<init>",
         "java/util/jar/JarInputStream.<init>"};
 
-    private final List<String> suspects = new ArrayList<String>();
+    private static final int WALKS_TO_ITS_JAR = 1;
+    private static final int OPENS_ZIPS = 2;
+
+    private final List<String> both = new ArrayList<String>();
+    private final List<String> walkers = new ArrayList<String>();
+    private final List<String> openers = new ArrayList<String>();
 
     void scan(String entryName, byte[] data) {
         if (!entryName.endsWith(".class") || data == null) {
             return;
         }
+        String name = entryName.substring(0, entryName.length() - ".class".length()).replace('/', '.');
         try {
-            if (walksAndOpens(data)) {
-                suspects.add(entryName.substring(0, entryName.length() - ".class".length()).replace('/', '.'));
+            int found = uses(data);
+            if (found == (WALKS_TO_ITS_JAR | OPENS_ZIPS)) {
+                both.add(name);
+            } else if (found == WALKS_TO_ITS_JAR) {
+                walkers.add(name);
+            } else if (found == OPENS_ZIPS) {
+                openers.add(name);
             }
         } catch (IOException | RuntimeException notAClassFile) {
             // A resource that merely ends in .class is not code.
         }
     }
 
+    /** One warning for the jar just scanned, if it holds such code; then ready for the next jar. */
     void report(String jar) {
-        if (suspects.isEmpty()) {
-            return;
+        String advice = ", which from the archive holds only sealed entries; ship the files such code reads"
+                + " beside the archive";
+        if (!both.isEmpty()) {
+            Warnings.warn(jar + ": " + names(both) + " may open " + (both.size() == 1 ? "its" : "their")
+                    + " own jar file as a zip" + advice);
+        } else if (!walkers.isEmpty() && !openers.isEmpty()) {
+            Warnings.warn(jar + ": " + names(walkers) + (walkers.size() == 1 ? " finds its jar file and "
+                    : " find their jar file and ") + names(openers) + (openers.size() == 1 ? " opens" : " open")
+                    + " zip files: together they may open the jar as a zip" + advice);
         }
-        int shown = Math.min(3, suspects.size());
-        String names = String.join(", ", suspects.subList(0, shown))
-                + (suspects.size() > shown ? " and " + (suspects.size() - shown) + " more" : "");
-        Warnings.warn(jar + ": " + names + " may open " + (suspects.size() == 1 ? "its" : "their")
-                + " own jar file as a zip, which from the archive holds only sealed entries;"
-                + " ship the files such code reads beside the archive");
-        suspects.clear();
+        both.clear();
+        walkers.clear();
+        openers.clear();
     }
 
-    private static boolean walksAndOpens(byte[] data) throws IOException {
+    private static String names(List<String> classes) {
+        int shown = Math.min(3, classes.size());
+        return String.join(", ", classes.subList(0, shown))
+                + (classes.size() > shown ? " and " + (classes.size() - shown) + " more" : "");
+    }
+
+    /** WALKS_TO_ITS_JAR and OPENS_ZIPS, as the class's constant pool shows them. */
+    private static int uses(byte[] data) throws IOException {
         DataInputStream in = new DataInputStream(new ByteArrayInputStream(data));
         if (in.readInt() != 0xCAFEBABE) {
-            return false;
+            return 0;
         }
         in.readInt();
         int count = in.readUnsignedShort();
@@ -84,7 +107,7 @@ final class OwnJarScan {
                     i++;
                     break;
                 default:
-                    return false;
+                    return 0;
             }
         }
         boolean walks = false;
@@ -99,7 +122,7 @@ final class OwnJarScan {
                 opens |= matches(member, OPENS);
             }
         }
-        return walks && opens;
+        return (walks ? WALKS_TO_ITS_JAR : 0) | (opens ? OPENS_ZIPS : 0);
     }
 
     /** CLASS.NAME of a method reference, or null. */
