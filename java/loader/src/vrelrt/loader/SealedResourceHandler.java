@@ -126,7 +126,7 @@ public class SealedResourceHandler extends URLStreamHandler {
         return null;
     }
 
-    /** What a URL connection needs to read an entry. */
+    /** The failure a jar: connection gives for an entry its jar does not hold. */
     static IOException notFound(URL url) {
         return new java.io.FileNotFoundException("JAR entry " + entryNameOf(url) + " not found in " + url);
     }
