@@ -33,6 +33,27 @@ final class ArchiveClassLoader extends URLClassLoader {
         this.elements = elements;
     }
 
+    /**
+     * Parent first, as every loader, but only for the names its parent can
+     * define at all (JdkPackages); the rest are looked up here at once.
+     */
+    @Override
+    protected Class<?> loadClass(String name, boolean resolve) throws ClassNotFoundException {
+        if (JdkPackages.mayHold(name)) {
+            return super.loadClass(name, resolve);
+        }
+        synchronized (getClassLoadingLock(name)) {
+            Class<?> type = findLoadedClass(name);
+            if (type == null) {
+                type = findClass(name);
+            }
+            if (resolve) {
+                resolveClass(type);
+            }
+            return type;
+        }
+    }
+
     @Override
     protected Class<?> findClass(String name) throws ClassNotFoundException {
         String path = name.replace('.', '/').concat(".class");
