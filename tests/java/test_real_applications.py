@@ -6,9 +6,10 @@ standard error, exit code and the files each run writes must compare
 equal. Between them: a script engine (Rhino), an XSLT processor whose
 Class-Path names its parser (Xalan, a stylesheet including another by a
 relative name), a parser generator over five jars reading its templates as
-resources (ANTLR 4), a database whose jar is multi-release (H2), and one
-that opens its own jar as a zip (Jython), shipped as the README says: its
-Lib folder beside the archive. Each also fails the way it fails plainly,
+resources (ANTLR 4), a database whose jar is multi-release (H2), a Lisp
+that compiles from source whatever looks newer than its classes by their
+entries' times (Clojure), and one that opens its own jar as a zip
+(Jython), shipped as the README says: its Lib folder beside the archive. Each also fails the way it fails plainly,
 stack trace and all.
 
     python3 tests/java/test_real_applications.py --jars OUT_DIR [--java JAVA]
@@ -39,6 +40,10 @@ APPS = {
     "antlr": App("antlr", ("org.antlr.v4.Tool", ["antlr4.jar", "antlr4-runtime.jar", "antlr3-runtime.jar",
                                                  "stringtemplate4.jar", "treelayout.jar"])),
     "h2": App("h2", ("org.h2.tools.RunScript", ["h2.jar"])),
+    # Loads a namespace from its compiled classes only when they are newer
+    # than its source, by the entries' own times: otherwise it compiles
+    # clojure.core from source at every start.
+    "clojure": App("clojure", DEBIAN / "clojure.jar"),
     # Jython finds its standard library inside its own jar file, which from
     # the archive holds only sealed entries; shipped beside it, as ./Lib.
     "jython": App("jython", DEBIAN / "jython.jar", beside=lambda folder: extract(DEBIAN / "jython.jar", "Lib/", folder)),
@@ -55,6 +60,7 @@ CASES = [
     ("antlr", "unknown target", ["-o", "generated", "-Dlanguage=Nope", "Expr.g4"], ["Expr.g4"]),
     ("h2", "script", ["-url", "jdbc:h2:mem:probe", "-script", "script.sql", "-showResults"], ["script.sql"]),
     ("h2", "missing script", ["-url", "jdbc:h2:mem:probe", "-script", "none.sql"], []),
+    ("clojure", "script", ["script.clj"], ["script.clj"]),
     ("jython", "script with the standard library", ["script.py"], ["script.py"]),
     ("jython", "uncaught exception", ["failing.py"], ["failing.py"]),
 ]
@@ -161,6 +167,7 @@ class RealApplications(common.ToolTestCase):
             (("xalan", "missing stylesheet"), lambda r: r[0] != 0 and b"\tat org.apache.xalan" in r[2]),
             (("jython", "script with the standard library"), lambda r: r[0] == 0 and b'{"a": [1, 2]}' in r[1]),
             (("rhino", "script failing"), lambda r: r[0] != 0),
+            (("clojure", "script"), lambda r: b"core compiled from source: false" in r[1]),
         ]
         for key, holds in cases:
             with self.subTest(key):

@@ -22,8 +22,7 @@ public final class Boot {
             return;
         }
         try {
-            application.initialise();
-            application.main.invokeExact(args);
+            application.start().invokeExact(args);
         } catch (Throwable thrown) {
             throw LaunchTraces.withoutLoaderFrames(thrown);
         }

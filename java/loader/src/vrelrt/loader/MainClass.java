@@ -19,10 +19,10 @@ import java.util.ResourceBundle;
 final class MainClass {
     private static final String FX_APPLICATION = "javafx.application.Application";
 
-    final Class<?> type;
-    final MethodHandle main;
+    private final Class<?> type;
+    private final Method main;
 
-    private MainClass(Class<?> type, MethodHandle main) {
+    private MainClass(Class<?> type, Method main) {
         this.type = type;
         this.main = main;
     }
@@ -53,20 +53,21 @@ final class MainClass {
         }
         // java -jar runs a main of a class that is not public; the handle needs leave.
         main.setAccessible(true);
-        try {
-            return new MainClass(type, MethodHandles.lookup().unreflect(main));
-        } catch (IllegalAccessException e) {
-            throw launchError("java.launcher.cls.error7", type.getName(), e.getClass().getName(), e.getLocalizedMessage());
-        }
+        return new MainClass(type, main);
     }
 
-    /** Runs the static initialiser, whose failure reads as when the runtime starts a jar. */
-    void initialise() throws Throwable {
+    /**
+     * Runs the static initialiser, whose failure reads as when the runtime
+     * starts a jar, then gives main as a handle: made once the class is
+     * initialised, it is a plain static call.
+     */
+    MethodHandle start() throws Throwable {
         try {
             Class.forName(type.getName(), true, type.getClassLoader());
         } catch (Throwable thrown) {
             throw LaunchTraces.fromInitialiser(thrown, type.getName());
         }
+        return MethodHandles.lookup().unreflect(main);
     }
 
     private static LoaderFailure launchError(String key, Object... arguments) {

@@ -24,6 +24,7 @@ final class Startup {
 
     static MainClass open() throws LoaderFailure {
         CipherLookup lookup = CipherLookup.start();
+        JdkPackages.startListing();
         RuntimeGuard.checkEnvironment();
         RuntimeGuard.StartOptions startOptions = RuntimeGuard.checkStartOptions();
 
