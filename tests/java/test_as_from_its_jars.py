@@ -143,6 +143,31 @@ class RunsAsFromItsJars(common.ToolTestCase):
                     self.assertTrue(re.fullmatch(r"frame: vrelrt\.loader\.Boot\.main\(Boot\.java:\d+\)", line), line)
 
 
+class RefusesToStartAsTheLauncherDoes(common.ToolTestCase):
+    def test_main_classes_java_jar_cannot_start(self):
+        tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        plain = FIXTURE["shipments"]["17"][0]
+        block = common.key_block(FIXTURE["fields"])
+        cases = [("no such class", "probe.Nope", "Could not find or load main class probe.Nope"),
+                 ("no main method", "probe.MainService", "Main method not found in class probe.MainService"),
+                 ("main not static", "probe.InstanceMain", "Main method is not static in class probe.InstanceMain")]
+        for name, main_class, fragment in cases:
+            with self.subTest(name):
+                folder = tmp / name.replace(" ", "-")
+                shutil.copytree(plain, folder)
+                jar = folder / "probe.jar"
+                common.rewrite_zip(plain / "probe.jar", jar, lambda n, d, c=main_class: d.replace(
+                    b"Main-Class: probe.Probe", b"Main-Class: " + c.encode()) if n == "META-INF/MANIFEST.MF" else d)
+                archive = folder / "archive.vrel"
+                self.assertEqual(common.pack(jar, common.COMMITTED_KEY, archive).returncode, 0)
+                from_jar = common.run_jar(jar, cwd=folder, timeout=RUN_SECONDS)
+                from_archive = common.run_jar(archive, block, cwd=folder, timeout=RUN_SECONDS)
+                self.assertEqual(from_jar.returncode, 1)
+                self.assertIn(fragment, from_jar.stderr.decode())
+                self.assertEqual((from_archive.returncode, from_archive.stdout, from_archive.stderr),
+                                 (from_jar.returncode, from_jar.stdout, from_jar.stderr))
+
+
 class PackerSaysWhatItCannotKeep(common.ToolTestCase):
     def test_probe_packing_warns_by_name(self):
         _, packed, packer = FIXTURE["shipments"]["17"]
