@@ -15,8 +15,10 @@ stack trace and all.
     python3 tests/java/test_real_applications.py --jars OUT_DIR [--java JAVA]
 """
 import concurrent.futures
+import os
 import shutil
 import tempfile
+import time
 import zipfile
 from pathlib import Path
 
@@ -68,10 +70,14 @@ FIXTURE = {}
 
 
 def extract(jar, prefix, folder):
+    """The jar's entries under prefix as files, each with its entry's time, as unzip leaves them:
+    Jython compiles again a module whose source looks newer than its compiled class."""
     with zipfile.ZipFile(jar) as source:
-        for name in source.namelist():
-            if name.startswith(prefix):
-                source.extract(name, folder)
+        for info in source.infolist():
+            if info.filename.startswith(prefix):
+                path = source.extract(info, folder)
+                stamp = time.mktime(info.date_time + (0, 0, -1))
+                os.utime(path, (stamp, stamp))
 
 
 def main_jar(app, folder):

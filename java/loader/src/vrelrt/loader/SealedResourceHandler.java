@@ -1,5 +1,6 @@
 package vrelrt.loader;
 
+import java.io.FileNotFoundException;
 import java.io.IOException;
 import java.net.InetAddress;
 import java.net.MalformedURLException;
@@ -128,6 +129,6 @@ public class SealedResourceHandler extends URLStreamHandler {
 
     /** The failure a jar: connection gives for an entry its jar does not hold. */
     static IOException notFound(URL url) {
-        return new java.io.FileNotFoundException("JAR entry " + entryNameOf(url) + " not found in " + url);
+        return new FileNotFoundException("JAR entry " + entryNameOf(url) + " not found in " + url);
     }
 }

@@ -16,7 +16,8 @@ import java.security.MessageDigest;
  * its threads are in place before its main class is loaded.
  * The two slow steps run beside the rest on threads of their own: the
  * runtime's lookup of the cipher and MAC (loading its providers) and the
- * check of its start options (starting its management).
+ * check of its start options (starting its management); a third, short one
+ * lists the packages of the runtime's modules for the application's loader.
  */
 final class Startup {
     private Startup() {

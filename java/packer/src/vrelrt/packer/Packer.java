@@ -18,10 +18,10 @@ import vrelrt.loader.KeyMaterial;
 /**
  * Packs an application, its main jar and the jars its Class-Path names, into
  * an encrypted archive that runs as java -jar ARCHIVE with the key block on
- * standard input; a jar kept plain (--plain) is copied beside the archive. The layout is
- * described on {@link ArchiveWriter}; key derivation, the cipher and the tag
- * are the loader's own classes, which this packer shares so both sides cannot
- * disagree.
+ * standard input; a jar kept plain (--plain) is copied beside the archive.
+ * The layout is described on {@link ArchiveWriter}; key derivation, the
+ * cipher and the tag are the loader's own classes, which this packer shares
+ * so both sides cannot disagree.
  */
 public final class Packer {
     private Packer() {
