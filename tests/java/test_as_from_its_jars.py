@@ -173,7 +173,8 @@ class PackerSaysWhatItCannotKeep(common.ToolTestCase):
         _, packed, packer = FIXTURE["shipments"]["17"]
         warnings = lines(packer.stderr)
         cases = [("missing jar", "Class-Path entry lib/missing.jar of "), ("folder", "conf/ of "),
-                 ("code opening its own jar", "probe.OwnJar may open its own jar file as a zip")]
+                 ("code opening its own jar", "probe.OwnJar may open its own jar file as a zip"),
+                 ("code taking jar: URLs apart", "probe.JarUrlText looks for a jar file in resource URLs")]
         for name, fragment in cases:
             with self.subTest(name):
                 self.assertTrue(any(fragment in line and line.startswith("packer: warning: ") for line in warnings),

@@ -45,7 +45,7 @@ public final class ArchiveLayout {
         return maxPlainBytes + maxPlainBytes / 1024 + 1024;
     }
 
-    /** Blob 0 is the index; blob n holds the index's n-th entry. */
+    /** Blob 0 is the index; blob n holds the n-th file entry the index lists (directories have none). */
     public static String blobEntry(int blob) {
         return blob == INDEX_BLOB ? "VREL-INF/index" : "VREL-INF/data/" + blob;
     }
