@@ -86,8 +86,8 @@ public class SealedResourceHandler extends URLStreamHandler {
      * parser's.
      */
     @Override
-    protected void parseURL(URL url, String spec, int start, int limit) {
-        String rest = spec.substring(start, limit);
+    protected void parseURL(URL url, String text, int start, int limit) {
+        String rest = text.substring(start, limit);
         String context = url.getPath();
         int separator = context == null ? -1 : context.indexOf(SEPARATOR);
         if (separator > 0 && rest.startsWith("/") && !rest.startsWith("//") && !rest.contains(SEPARATOR)) {
@@ -97,7 +97,7 @@ public class SealedResourceHandler extends URLStreamHandler {
             setURL(url, url.getProtocol(), url.getHost(), url.getPort(), url.getAuthority(), url.getUserInfo(), path,
                     query, url.getRef());
         } else {
-            super.parseURL(url, spec, start, limit);
+            super.parseURL(url, text, start, limit);
         }
     }
 
