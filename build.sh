@@ -2,11 +2,13 @@
 # Builds the launcher's template and vrel-pack.jar (build/vrel-pack.jar), then
 # makes the launcher for one archive with that jar, as a vendor would.
 #
-#   ./build.sh [--jar APP.jar | --archive FILE | --md5 HEX --sha1 HEX]
+#   ./build.sh [--jar APP.jar [--plain JAR]... | --archive FILE | --md5 HEX --sha1 HEX]
 #              [--key-file FILE] [--icon FILE.png] [--out FILE]
 #
-# --jar packs an application jar into the encrypted archive, writes it beside
-# the exe under the name the launcher expects and fills the launcher for it; --archive
+# --jar packs an application jar, and the jars its Class-Path names but those
+# given with --plain, into the encrypted archive, writes it beside the exe
+# under the name the launcher expects (the --plain jars beside it, where the
+# Class-Path names them) and fills the launcher for it; --archive
 # takes an archive packed before; --md5 and --sha1 give the digests of one
 # made elsewhere. With none of them: the sample application, packed with the
 # key file (by default the sample key). The key file holds four lines: algorithm, key size, IV size,
@@ -25,8 +27,13 @@ fail() {
 }
 
 jar="" archive="" md5="" sha1="" key_file="" icon="" out=""
+plain=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
+    --plain)
+      [[ $# -ge 2 ]] || fail "$1 needs a value"
+      plain+=(--plain "$2")
+      shift 2 ;;
     --jar|--archive|--md5|--sha1|--key-file|--icon|--out)
       [[ $# -ge 2 ]] || fail "$1 needs a value"
       case "$1" in
@@ -51,6 +58,7 @@ sources=0
 [[ -n "$archive" ]] && sources=$((sources + 1))
 [[ -n "$md5$sha1" ]] && sources=$((sources + 1))
 [[ $sources -le 1 ]] || fail "--jar, --archive and --md5/--sha1 exclude each other"
+[[ ${#plain[@]} -eq 0 || -n "$jar" ]] || fail "--plain goes with --jar"
 if [[ ( -n "$md5" && -z "$sha1" ) || ( -z "$md5" && -n "$sha1" ) ]]; then
   fail "--md5 and --sha1 go together"
 fi
@@ -106,7 +114,7 @@ if [[ -n "$jar" || $sample -eq 1 ]]; then
   seed=${PACK_SEED:-}
   # The sample's archive is the same on every build, so its launcher is too.
   [[ $sample -eq 0 || -n "$seed" ]] || seed=73616d706c65
-  pack+=(--jar "$jar")
+  pack+=(--jar "$jar" "${plain[@]}")
   [[ -z "$seed" ]] || pack+=(--seed "$seed")
   [[ -z "${PACK_ITERATIONS:-}" ]] || pack+=(--iterations "$PACK_ITERATIONS")
 elif [[ -n "$archive" ]]; then
@@ -135,6 +143,11 @@ if [[ -f "$staging/$archive_name" ]]; then
   place "$staging/$archive_name" "$archive_name"
 fi
 place "$staging/launcher.exe" "$(basename "$out")"
+# What is left are the jars kept plain, at the paths the Class-Path names.
+while IFS= read -r -d '' file; do
+  mkdir -p "$dest/$(dirname "$file")"
+  place "$staging/$file" "$file"
+done < <(cd "$staging" && find . -type f -print0)
 # A Wine prefix to try the exe in: the build tree's own, unless one is given.
 prefix=${WINEPREFIX:-$build/wineprefix}
 # The exe does not need it, so a prefix that cannot be made is only reported.

@@ -43,7 +43,8 @@ if(GTest_FOUND AND NOT LAUNCHER_TEST_TREE STREQUAL "")
   find_program(PYTHON3 python3 REQUIRED)
   set(LAUNCHER_EXE ${LAUNCHER_TEST_TREE}/dist/launcher.exe)
   set(SAMPLE_KEY_FILE ${CMAKE_SOURCE_DIR}/samples/sample.key)
-  foreach(suite test_launch test_archive_check test_stress test_secrets test_relay test_end_to_end)
+  foreach(suite test_launch test_archive_check test_stress test_secrets test_relay test_end_to_end
+          test_multi_jar_shipment)
     add_test(NAME wine.${suite} COMMAND ${PYTHON3} -m unittest -v ${suite}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/wine)
     set_tests_properties(wine.${suite} PROPERTIES
@@ -52,8 +53,8 @@ if(GTest_FOUND AND NOT LAUNCHER_TEST_TREE STREQUAL "")
   endforeach()
   # Variant launchers are built in one shared tree; the stress run measures
   # the shared wineserver, so it runs alone.
-  set_tests_properties(wine.test_archive_check wine.test_stress wine.test_end_to_end PROPERTIES
-                       RESOURCE_LOCK launcher_variants)
+  set_tests_properties(wine.test_archive_check wine.test_stress wine.test_end_to_end wine.test_multi_jar_shipment
+                       PROPERTIES RESOURCE_LOCK launcher_variants)
   set_tests_properties(wine.test_stress PROPERTIES RUN_SERIAL TRUE)
 endif()
 

@@ -36,8 +36,13 @@ make_jar() { # JAR_FILE MAIN_CLASS DIR
     )
 }
 
+# The loader's URL handler provider extends a class Java 9 brought; only a
+# Java 9 or later runtime ever loads it (through the archive's service entry),
+# so it is compiled against this JDK's own classes, still as Java 8 bytecode.
+provider=$here/loader/src/vrelrt/loader/VrelHandlerProvider.java
 # shellcheck disable=SC2046 # source paths hold no spaces
-$compile -d "$work/packer" $(find "$here/loader/src" -name '*.java' | LC_ALL=C sort)
+$compile -d "$work/packer" $(find "$here/loader/src" -name '*.java' ! -path "$provider" | LC_ALL=C sort)
+$javac -source 8 -target 8 -encoding UTF-8 -Xlint:all,-options -Werror -cp "$work/packer" -d "$work/packer" "$provider"
 (cd "$work/packer" && find vrelrt/loader -name '*.class' | LC_ALL=C sort) >"$work/loader-classes.list"
 mkdir -p "$work/packer/vrelrt/packer"
 mv "$work/loader-classes.list" "$work/packer/vrelrt/packer/"

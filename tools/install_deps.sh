@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build, Wine to try the exe, the tests
-# and the benchmarks need and this machine lacks; says what it installs.
+# and the benchmarks need and this machine lacks (the real applications the
+# Java suites pack among them); says what it installs.
 set -euo pipefail
 
 want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 openjdk-17-jdk-headless
       wine wine32:i386 wine64 libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl valgrind
-      clang-14 libclang-rt-14-dev libmaven3-core-java)
+      clang-14 libclang-rt-14-dev libmaven3-core-java
+      librhino-java libxalan2-java antlr4 libh2-java libclojure-java jython)
 
 as_root() {
   if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi

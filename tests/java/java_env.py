@@ -23,7 +23,7 @@ LOADER_PREFIX = "vrelrt/loader/"
 HEADER = "VREL-INF/header"
 
 # Exit codes the loader documents for its own refusals.
-MALFORMED_KEY_BLOCK, CIPHER_UNAVAILABLE, WRONG_PASSWORD, ARCHIVE_DAMAGED, CANNOT_START, WATCHED = 3, 4, 5, 6, 7, 8
+MALFORMED_KEY_BLOCK, CIPHER_UNAVAILABLE, WRONG_PASSWORD, ARCHIVE_DAMAGED, WATCHED = 3, 4, 5, 6, 8
 
 # Filled by run_suite from the command line: jars (a folder holding packer.jar
 # and sample-app.jar), java, and each suite's own options (pack_jar, the
@@ -90,10 +90,10 @@ def ship(*args):
                           capture_output=True, env=clean_env())
 
 
-def run_jar(jar, stdin=b"", args=(), env=None, cwd=None, jvm=()):
+def run_jar(jar, stdin=b"", args=(), env=None, cwd=None, jvm=(), timeout=None):
     return subprocess.run(
         [CONFIG["java"], *LAUNCHER_JVM_OPTIONS, *jvm, "-jar", str(jar), *args],
-        input=stdin, capture_output=True, env=clean_env(**(env or {})), cwd=cwd)
+        input=stdin, capture_output=True, env=clean_env(**(env or {})), cwd=cwd, timeout=timeout)
 
 
 def rewrite_zip(source, target, change):

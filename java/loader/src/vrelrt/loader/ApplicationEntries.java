@@ -4,9 +4,8 @@ import java.io.IOException;
 import java.security.GeneralSecurityException;
 
 /**
- * The application inside the archive: its Main-Class, Class-Path and entry
- * names from the index, and each entry's bytes, decrypted on each request
- * into memory only.
+ * The application inside the archive: its index, and each entry's bytes by
+ * blob number, decrypted on each request into memory only.
  */
 final class ApplicationEntries {
     final ArchiveIndex index;
@@ -29,21 +28,12 @@ final class ApplicationEntries {
         }
     }
 
-    boolean contains(String name) {
-        return index.blobOf(name) >= 0;
-    }
-
     /**
-     * The decrypted bytes of an application entry, or null if there is none.
-     * An altered entry ends the process: the caller may be the JVM resolving a
-     * class, with no way to report it, and the application cannot be trusted
-     * to carry on.
+     * The decrypted bytes of a blob. An altered or missing blob ends the
+     * process: the caller may be the JVM resolving a class, with no way to
+     * report it, and the application cannot be trusted to carry on.
      */
-    byte[] bytesOf(String name) {
-        int blob = index.blobOf(name);
-        if (blob < 0) {
-            return null;
-        }
+    byte[] bytesOf(int blob) {
         try {
             return openBlob(archive, cipher, blob);
         } catch (LoaderFailure failure) {

@@ -1,145 +1,156 @@
 package vrelrt.loader;
 
-import java.io.ByteArrayInputStream;
 import java.io.IOException;
-import java.net.MalformedURLException;
 import java.net.URL;
 import java.net.URLClassLoader;
-import java.security.CodeSource;
-import java.security.cert.Certificate;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.Enumeration;
 import java.util.List;
+import java.util.jar.Attributes;
 import java.util.jar.Manifest;
 
 /**
- * Defines the application's classes from decrypted bytes and serves its
- * resources from memory. It is a URLClassLoader over the application's
- * Class-Path jars, so those share one loader with the application as they
- * would under java -jar. Its parent is the platform loader, which keeps the
- * loader's own classes out of the application's sight.
+ * The application's class loader: its class path in the runtime's order, the
+ * main jar first, each element answering for itself (sealed in the archive,
+ * a plain jar beside it, or a folder). Classes are defined with their own
+ * element's code source and their package from that element's manifest, as
+ * the runtime's application loader defines a jar's. Its parent is the
+ * platform loader, which keeps the loader's own classes out of the
+ * application's sight. It stays a URLClassLoader, with no URLs of its own,
+ * for what code expects of one (definePackage with a manifest, close).
  */
 final class ArchiveClassLoader extends URLClassLoader {
     static {
         registerAsParallelCapable();
     }
 
-    private static final String MANIFEST = "META-INF/MANIFEST.MF";
+    private final List<ClassPathElement> elements;
 
-    private final ApplicationEntries entries;
-    private final CodeSource codeSource;
-    private final SealedResourceHandler resources = new SealedResourceHandler(this);
-    private volatile Manifest manifest;
+    ArchiveClassLoader(List<ClassPathElement> elements, ClassLoader parent) {
+        super(new URL[0], parent);
+        this.elements = elements;
+    }
 
-    ArchiveClassLoader(ApplicationEntries entries, URL archiveUrl, ClassLoader parent) {
-        super(classPathUrls(entries.index.classPath, archiveUrl), parent);
-        this.entries = entries;
-        // Applications find their install directory through their code source.
-        this.codeSource = new CodeSource(archiveUrl, (Certificate[]) null);
+    /**
+     * Parent first, as every loader, but only for the names its parent can
+     * define at all (JdkPackages); the rest are looked up here at once.
+     */
+    @Override
+    protected Class<?> loadClass(String name, boolean resolve) throws ClassNotFoundException {
+        if (JdkPackages.mayHold(name)) {
+            return super.loadClass(name, resolve);
+        }
+        synchronized (getClassLoadingLock(name)) {
+            Class<?> type = findLoadedClass(name);
+            if (type == null) {
+                type = findClass(name);
+            }
+            if (resolve) {
+                resolveClass(type);
+            }
+            return type;
+        }
     }
 
     @Override
     protected Class<?> findClass(String name) throws ClassNotFoundException {
-        byte[] bytes = sealedResource(name.replace('.', '/') + ".class");
-        if (bytes == null) {
-            return super.findClass(name);
+        String path = name.replace('.', '/').concat(".class");
+        for (ClassPathElement element : elements) {
+            ClassPathElement.Found found = element.find(path);
+            if (found != null) {
+                try {
+                    return define(name, found);
+                } catch (IOException e) {
+                    throw LaunchTraces.asApplicationLoaders(new ClassNotFoundException(name, e));
+                }
+            }
         }
-        try {
-            definePackageOf(name);
-            return defineClass(name, bytes, 0, bytes.length, codeSource);
-        } finally {
-            // The runtime has its own copy once defined; a decrypted class
-            // left in the heap would outlive the class in any dump of it.
-            Arrays.fill(bytes, (byte) 0);
-        }
+        throw LaunchTraces.asApplicationLoaders(new ClassNotFoundException(name));
     }
 
     @Override
     public URL findResource(String name) {
-        return entries.contains(name) ? resources.urlFor(name) : super.findResource(name);
+        for (ClassPathElement element : elements) {
+            ClassPathElement.Found found = element.find(name);
+            if (found != null) {
+                return found.url();
+            }
+        }
+        return null;
     }
 
     @Override
-    public Enumeration<URL> findResources(String name) throws IOException {
+    public Enumeration<URL> findResources(String name) {
         List<URL> urls = new ArrayList<URL>();
-        if (entries.contains(name)) {
-            urls.add(resources.urlFor(name));
+        for (ClassPathElement element : elements) {
+            ClassPathElement.Found found = element.find(name);
+            if (found != null) {
+                urls.add(found.url());
+            }
         }
-        urls.addAll(Collections.list(super.findResources(name)));
         return Collections.enumeration(urls);
     }
 
-    /** The decrypted bytes of an application entry, or null if there is none. */
-    byte[] sealedResource(String name) {
-        return entries.bytesOf(name);
+    /** The decrypted class bytes are cleared as soon as the class is defined. */
+    private Class<?> define(String name, ClassPathElement.Found found) throws IOException {
+        byte[] bytes = found.bytes();
+        try {
+            int dot = name.lastIndexOf('.');
+            if (dot > 0) {
+                defineOrCheckPackage(name.substring(0, dot), found.manifest(), found.codeSource().getLocation());
+            }
+            return defineClass(name, bytes, 0, bytes.length, found.codeSource());
+        } finally {
+            Arrays.fill(bytes, (byte) 0);
+        }
     }
 
     /**
-     * Java 8 leaves Package undefined for a plain defineClass; defining it from
-     * the application's manifest keeps getImplementationVersion() and the like
-     * working as they do from a jar.
+     * As the runtime's application loader does: the first class of a package
+     * defines it from its element's manifest (the package's own section, then
+     * the main attributes), and a sealed package takes classes only from the
+     * element that sealed it.
      */
-    private void definePackageOf(String className) {
-        int dot = className.lastIndexOf('.');
-        if (dot < 0) {
-            return;
-        }
-        String packageName = className.substring(0, dot);
-        if (getPackage(packageName) != null) {
+    private void defineOrCheckPackage(String packageName, Manifest manifest, URL location) {
+        Package pkg = getAndVerifyPackage(packageName, manifest, location);
+        if (pkg != null) {
             return;
         }
         try {
-            Manifest appManifest = manifest();
-            if (appManifest != null) {
-                definePackage(packageName, appManifest, codeSource.getLocation());
+            if (manifest != null) {
+                definePackage(packageName, manifest, location);
             } else {
                 definePackage(packageName, null, null, null, null, null, null, null);
             }
-        } catch (IllegalArgumentException racedWithAnotherThread) {
-            // Another thread defined it first; theirs is as good as ours.
+        } catch (IllegalArgumentException definedByAnotherThread) {
+            getAndVerifyPackage(packageName, manifest, location);
         }
     }
 
-    private Manifest manifest() {
-        if (manifest == null) {
-            byte[] bytes = sealedResource(MANIFEST);
-            try {
-                manifest = bytes == null ? null : new Manifest(new ByteArrayInputStream(bytes));
-            } catch (IOException e) {
-                manifest = null;
-            }
-        }
-        return manifest;
-    }
-
-    /**
-     * As java -jar does: URLs relative to the archive, separated by white
-     * space; unusable ones are skipped. Split by hand, since a regular
-     * expression here would load the regex engine into every start.
-     */
-    private static URL[] classPathUrls(String classPath, URL archiveUrl) {
-        List<URL> urls = new ArrayList<URL>();
-        int start = 0;
-        for (int i = 0; i <= classPath.length(); i++) {
-            if (i < classPath.length() && !isSpace(classPath.charAt(i))) {
-                continue;
-            }
-            if (i > start) {
-                try {
-                    urls.add(new URL(archiveUrl, classPath.substring(start, i)));
-                } catch (MalformedURLException e) {
-                    // java -jar ignores such an entry too.
+    @SuppressWarnings("deprecation")
+    private Package getAndVerifyPackage(String packageName, Manifest manifest, URL location) {
+        Package pkg = getPackage(packageName);
+        if (pkg != null) {
+            if (pkg.isSealed()) {
+                if (!pkg.isSealed(location)) {
+                    throw new SecurityException("sealing violation: package " + packageName + " is sealed");
                 }
+            } else if (manifest != null && isSealed(packageName, manifest)) {
+                throw new SecurityException("sealing violation: can't seal package " + packageName
+                        + ": already defined");
             }
-            start = i + 1;
         }
-        return urls.toArray(new URL[0]);
+        return pkg;
     }
 
-    /** What the regular expression \\s matches. */
-    private static boolean isSpace(char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\u000B' || c == '\f' || c == '\r';
+    private static boolean isSealed(String packageName, Manifest manifest) {
+        Attributes section = manifest.getAttributes(packageName.replace('.', '/').concat("/"));
+        String sealed = section == null ? null : section.getValue(Attributes.Name.SEALED);
+        if (sealed == null) {
+            sealed = manifest.getMainAttributes().getValue(Attributes.Name.SEALED);
+        }
+        return "true".equalsIgnoreCase(sealed);
     }
 }

@@ -15,7 +15,11 @@ import java.util.Arrays;
 public final class ArchiveHeader {
     public static final int SALT_BYTES = 16;
     private static final byte[] MAGIC = {'V', 'R', 'E', 'L'};
-    /** 2: a blob's IV comes from an IV key of its own, so the master key need not outlive derivation. */
+    /**
+     * 2: a blob's IV comes from an IV key of its own, so the master key need
+     * not outlive derivation; the index lists each jar of the class path with
+     * its entries' times, directories and signers.
+     */
     public static final byte VERSION = 2;
     /** Exactly what every header holds. */
     public static final int SIZE = MAGIC.length + 1 + 4 + SALT_BYTES + KeyMaterial.VERIFIER_BYTES;

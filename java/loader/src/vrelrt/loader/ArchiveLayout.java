@@ -16,6 +16,23 @@ public final class ArchiveLayout {
     /** The largest plaintext index: the names of about a million entries. */
     public static final int MAX_INDEX_BYTES = 64 << 20;
 
+    /** Kinds of class-path element in the index, in the runtime's class-path order. */
+    public static final byte ELEMENT_SEALED = 0;
+    /** A jar kept beside the archive, as the vendor ships it. */
+    public static final byte ELEMENT_PLAIN_JAR = 1;
+    /** A folder the Class-Path names, outside the archive. */
+    public static final byte ELEMENT_FOLDER = 2;
+    /** A sealed element's flag: its manifest says Multi-Release: true. */
+    public static final byte FLAG_MULTI_RELEASE = 1;
+    /** The blob number of a directory entry, which has no bytes. */
+    public static final int NO_BLOB = 0;
+    /**
+     * The archive's plain service entry through which a Java 9 or later
+     * runtime finds the handler of the loader's resource URLs.
+     */
+    public static final String HANDLER_SERVICE = "META-INF/services/java.net.spi.URLStreamHandlerProvider";
+    public static final String HANDLER_PROVIDER = "vrelrt.loader.VrelHandlerProvider";
+
     private ArchiveLayout() {
     }
 
@@ -28,7 +45,7 @@ public final class ArchiveLayout {
         return maxPlainBytes + maxPlainBytes / 1024 + 1024;
     }
 
-    /** Blob 0 is the index; blob n holds the index's n-th entry. */
+    /** Blob 0 is the index; blob n holds the n-th file entry the index lists (directories have none). */
     public static String blobEntry(int blob) {
         return blob == INDEX_BLOB ? "VREL-INF/index" : "VREL-INF/data/" + blob;
     }

@@ -2,10 +2,13 @@ package vrelrt.loader;
 
 /**
  * Exit codes of the loader's own failures. 1 stays the JVM's code for an
- * uncaught application exception and 2 is left free, so a caller can tell the
- * loader refusing from the application failing.
+ * uncaught application exception and the java launcher's for a main class it
+ * cannot start, and 2 is left free, so a caller can tell the loader refusing
+ * from the application failing.
  */
 final class ExitCode {
+    /** The main class cannot be loaded or has no usable main: what java -jar exits with then. */
+    static final int LAUNCH_ERROR = 1;
     /** Standard input was not exactly four lines ended by CR LF, then end of input, or a field breaks the key rule. */
     static final int MALFORMED_KEY_BLOCK = 3;
     /** The runtime has no such cipher transformation, or it rejects the key or IV size. */
@@ -14,8 +17,6 @@ final class ExitCode {
     static final int WRONG_PASSWORD = 5;
     /** The archive is missing, unreadable, an entry failed its integrity check, or no memory was left to open one. */
     static final int ARCHIVE_DAMAGED = 6;
-    /** The archive is intact but its application cannot be started (no such main class or method). */
-    static final int CANNOT_START = 7;
     /**
      * The runtime has a start option the loader does not admit or a flag that would expose the application, or
      * it cannot show the loader either.

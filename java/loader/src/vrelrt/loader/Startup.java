@@ -1,8 +1,6 @@
 package vrelrt.loader;
 
 import java.io.File;
-import java.lang.reflect.Method;
-import java.lang.reflect.Modifier;
 import java.net.URISyntaxException;
 import java.net.URL;
 import java.security.MessageDigest;
@@ -14,21 +12,25 @@ import java.security.MessageDigest;
  * have been judged (a runtime set to dump its heap could otherwise write the
  * password out before it is refused), the password lives only until the keys
  * are derived and the master key no longer, and a missing cipher is reported
- * before a wrong password. The two slow steps run beside the rest on threads
- * of their own: the runtime's lookup of the cipher and MAC (loading its
- * providers) and the check of its start options (starting its management),
- * while the archive's header is read.
+ * before a wrong password; the application's loader, its URL protocol and
+ * the context loaders of its threads are in place before its main class is
+ * loaded. The slow steps run beside the rest on threads of their own: the
+ * check of the start options (starting the runtime's management), the
+ * runtime's lookup of the cipher and MAC (loading its providers), and a
+ * short one that lists the packages of the runtime's modules for the
+ * application's loader.
  */
 final class Startup {
     private Startup() {
     }
 
-    static Method open() throws LoaderFailure {
+    static MainClass open() throws LoaderFailure {
         URL archiveUrl = ownArchive();
         File archiveFile = toFile(archiveUrl);
         // First of all: the key block waits for its verdict.
         RuntimeGuard.StartOptions startOptions = RuntimeGuard.checkStartOptions(archiveFile);
         CipherLookup lookup = CipherLookup.start();
+        JdkPackages.startListing();
         RuntimeGuard.checkEnvironment();
         ArchiveReader archive = ArchiveReader.open(archiveFile);
         ArchiveHeader header = archive.header();
@@ -46,11 +48,30 @@ final class Startup {
         requirePassword(keys, header);
         ApplicationEntries entries = ApplicationEntries.open(archive, cipher);
 
+        ClassPath classPath = ClassPath.of(entries, archiveUrl);
         ClassLoader platform = ClassLoader.getSystemClassLoader().getParent();
-        ArchiveClassLoader loader = new ArchiveClassLoader(entries, archiveUrl, platform);
-        Method main = mainMethod(loader, entries.index.mainClass);
+        ArchiveClassLoader loader = new ArchiveClassLoader(classPath.elements, platform);
+        SealedResourceHandler.register(classPath.sealed, loader);
+        knowTheProtocolOnJava8();
+        CommonPoolThreads.install(loader);
         Thread.currentThread().setContextClassLoader(loader);
-        return main;
+        return MainClass.load(loader, entries.index.mainClass);
+    }
+
+    /**
+     * Java 8 finds a protocol's handler only through the handler packages
+     * the property lists, which the loader extends; later runtimes find it
+     * through the archive's provider entry, and the property stays as the
+     * application left it.
+     */
+    private static void knowTheProtocolOnJava8() {
+        if (ClassPath.runtimeFeature() > 8) {
+            return;
+        }
+        String property = "java.protocol.handler.pkgs";
+        String packages = System.getProperty(property, "");
+        String ours = "vrelrt.loader.protocol";
+        System.setProperty(property, packages.isEmpty() ? ours : packages + "|" + ours);
     }
 
     /** The verifier binds the password and the other three fields to this archive. */
@@ -58,28 +79,6 @@ final class Startup {
         if (!MessageDigest.isEqual(keys.verifier(), header.verifier())) {
             throw new LoaderFailure(ExitCode.WRONG_PASSWORD, "wrong password (or cipher settings) for this archive");
         }
-    }
-
-    private static Method mainMethod(ClassLoader loader, String mainClassName) throws LoaderFailure {
-        Method main;
-        try {
-            // Not initialised here: a failing static initialiser is the
-            // application's own exception and is reported as java -jar would.
-            Class<?> mainClass = Class.forName(mainClassName, false, loader);
-            main = mainClass.getMethod("main", String[].class);
-        } catch (ClassNotFoundException e) {
-            throw cannotStart("main class " + mainClassName + " is not in the archive");
-        } catch (NoSuchMethodException e) {
-            throw cannotStart("main class " + mainClassName + " has no public main(String[])");
-        } catch (LinkageError e) {
-            throw cannotStart("main class " + mainClassName + " cannot be loaded: " + e);
-        }
-        if (!Modifier.isStatic(main.getModifiers())) {
-            throw cannotStart("main method of " + mainClassName + " is not static");
-        }
-        // java -jar accepts a main class that is not public; reflection needs leave.
-        main.setAccessible(true);
-        return main;
     }
 
     private static URL ownArchive() throws LoaderFailure {
@@ -96,9 +95,5 @@ final class Startup {
         } catch (URISyntaxException | IllegalArgumentException e) {
             throw LoaderFailure.damaged("the loader does not run from a local file");
         }
-    }
-
-    private static LoaderFailure cannotStart(String what) {
-        return new LoaderFailure(ExitCode.CANNOT_START, "cannot start the application: " + what);
     }
 }

@@ -2,54 +2,85 @@ package vrelrt.packer;
 
 import java.io.IOException;
 import java.nio.file.Path;
+import java.security.CodeSigner;
+import java.util.ArrayList;
 import java.util.Collections;
+import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
-import java.util.jar.Attributes;
+import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
-import java.util.zip.ZipEntry;
 import vrelrt.loader.ArchiveLayout;
 
 /**
- * The application jar as the packer needs it: the manifest attributes the
- * loader must honour and every file entry's bytes. Entries are sorted by name
+ * One jar of the application as the archive keeps it: every entry, directory
+ * entries too, each with its bytes, its size and time, and the signers the
+ * runtime would give it. The jar is opened with verification and each entry
+ * read to its end, so a signed jar whose signature fails is refused here
+ * rather than failing when the class is loaded. Entries are sorted by name
  * so the archive does not depend on the jar's entry order.
  */
 final class ApplicationJar {
-    final String mainClass;
-    final String classPath;
-    final Map<String, byte[]> entries;
+    final Path path;
+    final Manifest manifest;
+    final List<Entry> entries;
 
-    private ApplicationJar(String mainClass, String classPath, Map<String, byte[]> entries) {
-        this.mainClass = mainClass;
-        this.classPath = classPath;
-        this.entries = Collections.unmodifiableMap(entries);
+    static final class Entry {
+        final String name;
+        /** Null for a directory entry. */
+        final byte[] data;
+        final EntryTimes time;
+        final CodeSigner[] signers;
+
+        Entry(String name, byte[] data, EntryTimes time, CodeSigner[] signers) {
+            this.name = name;
+            this.data = data;
+            this.time = time;
+            this.signers = signers;
+        }
+    }
+
+    private ApplicationJar(Path path, Manifest manifest, List<Entry> entries) {
+        this.path = path;
+        this.manifest = manifest;
+        this.entries = Collections.unmodifiableList(entries);
+    }
+
+    boolean multiRelease() {
+        String value = manifest == null ? null : manifest.getMainAttributes().getValue("Multi-Release");
+        return Boolean.parseBoolean(value);
     }
 
     static ApplicationJar read(Path path) throws PackFailure {
-        try (JarFile jar = new JarFile(path.toFile(), false)) {
+        // A name the jar holds twice finds its last entry, as ZipFile finds it.
+        Map<String, Entry> entries = new TreeMap<String, Entry>();
+        try (JarFile jar = new JarFile(path.toFile(), true)) {
             Manifest manifest = jar.getManifest();
-            Attributes attributes = manifest == null ? new Attributes() : manifest.getMainAttributes();
-            String mainClass = attributes.getValue(Attributes.Name.MAIN_CLASS);
-            if (mainClass == null || mainClass.trim().isEmpty()) {
-                throw new PackFailure("application jar " + path + ": has no Main-Class in its manifest");
-            }
-            String classPath = attributes.getValue(Attributes.Name.CLASS_PATH);
-            Map<String, byte[]> entries = new TreeMap<String, byte[]>();
-            for (ZipEntry entry : Collections.list(jar.entries())) {
-                if (!entry.isDirectory()) {
-                    byte[] data = Streams.readAll(jar.getInputStream(entry));
-                    if (data.length > ArchiveLayout.MAX_ENTRY_BYTES) {
-                        throw new PackFailure("application jar " + path + ": entry " + entry.getName() + " is larger than the "
-                                + (ArchiveLayout.MAX_ENTRY_BYTES >> 20) + " MiB an archive entry may hold");
-                    }
-                    entries.put(entry.getName(), data);
+            for (JarEntry entry : Collections.list(jar.entries())) {
+                if (entry.isDirectory()) {
+                    entries.put(entry.getName(), new Entry(entry.getName(), null, EntryTimes.of(entry), null));
+                    continue;
                 }
+                byte[] data;
+                try {
+                    data = Streams.readAll(jar.getInputStream(entry));
+                } catch (SecurityException e) {
+                    throw new PackFailure("jar " + path + ": entry " + entry.getName() + " fails its signature check ("
+                            + e.getMessage() + "); a signed jar is packed only when every signature holds");
+                }
+                if (data.length > ArchiveLayout.MAX_ENTRY_BYTES) {
+                    throw new PackFailure("jar " + path + ": entry " + entry.getName() + " is larger than the "
+                            + (ArchiveLayout.MAX_ENTRY_BYTES >> 20) + " MiB an archive entry may hold");
+                }
+                entries.put(entry.getName(), new Entry(entry.getName(), data, EntryTimes.of(entry),
+                        entry.getCodeSigners()));
             }
-            return new ApplicationJar(mainClass.trim(), classPath == null ? "" : classPath, entries);
+            return new ApplicationJar(path, manifest, new ArrayList<Entry>(entries.values()));
+        } catch (SecurityException e) {
+            throw new PackFailure("jar " + path + ": its signature does not hold (" + e.getMessage() + ")");
         } catch (IOException e) {
-            throw new PackFailure("application jar " + path + ": cannot be read as a jar (" + e.getMessage() + ")");
+            throw new PackFailure("jar " + path + ": cannot be read as a jar (" + e.getMessage() + ")");
         }
     }
 }

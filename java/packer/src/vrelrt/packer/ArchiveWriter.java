@@ -6,6 +6,7 @@ import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.util.Calendar;
 import java.util.GregorianCalendar;
+import java.util.Map;
 import java.util.jar.JarOutputStream;
 import java.util.zip.CRC32;
 import java.util.zip.ZipEntry;
@@ -15,11 +16,14 @@ import vrelrt.loader.ArchiveLayout;
 /**
  * Writes an archive. The archive is an ordinary jar, in this order:
  * <pre>
- *   META-INF/MANIFEST.MF   Main-Class: vrelrt.loader.Boot (plaintext)
+ *   META-INF/MANIFEST.MF   Main-Class: vrelrt.loader.Boot, and the application's
+ *                          Add-Opens, Add-Exports, Enable-Native-Access (plaintext)
  *   vrelrt/loader/*.class  the loader (plaintext)
+ *   META-INF/services/java.net.spi.URLStreamHandlerProvider  the loader's URL handler (plaintext)
  *   VREL-INF/header        magic, version, PBKDF2 iterations, salt, password verifier (plaintext)
- *   VREL-INF/index         blob 0: Main-Class, Class-Path, entry names (sealed)
- *   VREL-INF/data/N        blob N: the N-th application entry, classes and resources alike (sealed)
+ *   VREL-INF/data/N        blob N: the N-th file entry of the application's sealed jars, in
+ *                          class-path order and by name within a jar (sealed)
+ *   VREL-INF/index         blob 0: Main-Class, class path, entry names and their facts (sealed)
  * </pre>
  * A sealed blob is deflate, then the key file's cipher with an IV of its own,
  * then an HMAC-SHA256 tag over blob number and ciphertext (see BlobSealer).
@@ -40,12 +44,19 @@ final class ArchiveWriter implements AutoCloseable {
         this.jar = new JarOutputStream(out);
     }
 
-    void addManifest(String mainClass) throws IOException {
-        String manifest = "Manifest-Version: 1.0\r\n"
-                + "Main-Class: " + mainClass + "\r\n"
-                + "Created-By: vrelrt packer\r\n"
-                + "\r\n";
-        add("META-INF/MANIFEST.MF", manifest.getBytes(StandardCharsets.UTF_8));
+    /** Attribute values are the jar's own, which its manifest parser has joined into one line each. */
+    void addManifest(String mainClass, Map<String, String> attributes) throws IOException {
+        StringBuilder manifest = new StringBuilder("Manifest-Version: 1.0\r\n")
+                .append("Main-Class: ").append(mainClass).append("\r\n")
+                .append("Created-By: vrelrt packer\r\n");
+        for (Map.Entry<String, String> attribute : attributes.entrySet()) {
+            manifest.append(wrapped(attribute.getKey() + ": " + attribute.getValue()));
+        }
+        add("META-INF/MANIFEST.MF", manifest.append("\r\n").toString().getBytes(StandardCharsets.UTF_8));
+    }
+
+    void addHandlerService() throws IOException {
+        add(ArchiveLayout.HANDLER_SERVICE, (ArchiveLayout.HANDLER_PROVIDER + "\n").getBytes(StandardCharsets.UTF_8));
     }
 
     /** The loader's ArchiveHeader reads it back: magic, version, count, salt, verifier. */
@@ -71,5 +82,24 @@ final class ArchiveWriter implements AutoCloseable {
     @Override
     public void close() throws IOException {
         jar.close();
+    }
+
+    /** A manifest line holds at most 72 bytes; the rest continues on lines that start with a space. */
+    private static String wrapped(String line) {
+        byte[] utf8 = line.getBytes(StandardCharsets.UTF_8);
+        StringBuilder out = new StringBuilder();
+        int start = 0;
+        int limit = 72;
+        while (utf8.length - start > limit) {
+            int end = start + limit;
+            // Never split a character's UTF-8 bytes.
+            while ((utf8[end] & 0xC0) == 0x80) {
+                end--;
+            }
+            out.append(new String(utf8, start, end - start, StandardCharsets.UTF_8)).append("\r\n ");
+            start = end;
+            limit = 71;
+        }
+        return out.append(new String(utf8, start, utf8.length - start, StandardCharsets.UTF_8)).append("\r\n").toString();
     }
 }

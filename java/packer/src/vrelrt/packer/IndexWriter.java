@@ -3,37 +3,121 @@ package vrelrt.packer;
 import java.io.ByteArrayOutputStream;
 import java.io.DataOutputStream;
 import java.io.IOException;
+import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
+import java.security.CodeSigner;
+import java.security.cert.CertificateEncodingException;
+import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
+import vrelrt.loader.ArchiveLayout;
 
 /**
- * The plaintext of blob 0, as the loader's ArchiveIndex reads it: the
- * application's Main-Class and Class-Path (empty if it had none), then the
- * names of its entries in blob order. A count or string length is a
- * big-endian int, strings are UTF-8.
+ * The plaintext of blob 0, in the layout the loader's ArchiveIndex reads:
+ * the Main-Class, the class-path elements in order with each sealed jar's
+ * entries, then the signer sets the entries refer to, each set once.
  */
 final class IndexWriter {
-    private IndexWriter() {
+    private final ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+    private final DataOutputStream out = new DataOutputStream(bytes);
+    private final List<byte[]> signerSets = new ArrayList<byte[]>();
+    private final Map<ByteBuffer, Integer> signerSetByKey = new HashMap<ByteBuffer, Integer>();
+
+    IndexWriter(String mainClass, int elementCount) {
+        try {
+            writeString(mainClass);
+            out.writeInt(elementCount);
+        } catch (IOException e) {
+            throw inMemory(e);
+        }
     }
 
-    static byte[] bytes(String mainClass, String classPath, List<String> names) {
-        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
-        try (DataOutputStream out = new DataOutputStream(bytes)) {
-            writeString(out, mainClass);
-            writeString(out, classPath);
-            out.writeInt(names.size());
-            for (String name : names) {
-                writeString(out, name);
-            }
+    void plainElement(byte kind, String location) {
+        try {
+            out.writeByte(kind);
+            writeString(location);
         } catch (IOException e) {
-            throw new IllegalStateException("writing to memory cannot fail", e);
+            throw inMemory(e);
+        }
+    }
+
+    void sealedElement(String location, boolean multiRelease, int entryCount) {
+        try {
+            out.writeByte(ArchiveLayout.ELEMENT_SEALED);
+            writeString(location);
+            out.writeByte(multiRelease ? ArchiveLayout.FLAG_MULTI_RELEASE : 0);
+            out.writeInt(entryCount);
+        } catch (IOException e) {
+            throw inMemory(e);
+        }
+    }
+
+    void entry(String name, int blob, long size, EntryTimes time, CodeSigner[] signers) throws CertificateEncodingException {
+        try {
+            writeString(name);
+            out.writeInt(blob);
+            out.writeLong(size);
+            out.writeByte(time.kind);
+            out.writeLong(time.value);
+            out.writeInt(signerSet(signers));
+        } catch (IOException e) {
+            throw inMemory(e);
+        }
+    }
+
+    byte[] finish() {
+        try {
+            out.writeInt(signerSets.size());
+            for (byte[] set : signerSets) {
+                out.write(set);
+            }
+            out.flush();
+        } catch (IOException e) {
+            throw inMemory(e);
         }
         return bytes.toByteArray();
     }
 
-    private static void writeString(DataOutputStream out, String value) throws IOException {
-        byte[] utf8 = value.getBytes(StandardCharsets.UTF_8);
-        out.writeInt(utf8.length);
-        out.write(utf8);
+    /** The number of the entry's signer set, -1 for none; equal sets share one number. */
+    private int signerSet(CodeSigner[] signers) throws CertificateEncodingException, IOException {
+        if (signers == null || signers.length == 0) {
+            return -1;
+        }
+        ByteArrayOutputStream set = new ByteArrayOutputStream();
+        DataOutputStream setOut = new DataOutputStream(set);
+        setOut.writeInt(signers.length);
+        for (CodeSigner signer : signers) {
+            writeBytes(setOut, signer.getSignerCertPath().getEncoded("PkiPath"));
+            if (signer.getTimestamp() == null) {
+                setOut.writeByte(0);
+            } else {
+                setOut.writeByte(1);
+                setOut.writeLong(signer.getTimestamp().getTimestamp().getTime());
+                writeBytes(setOut, signer.getTimestamp().getSignerCertPath().getEncoded("PkiPath"));
+            }
+        }
+        byte[] encoded = set.toByteArray();
+        ByteBuffer key = ByteBuffer.wrap(encoded);
+        Integer number = signerSetByKey.get(key);
+        if (number == null) {
+            number = signerSets.size();
+            signerSets.add(encoded);
+            signerSetByKey.put(key, number);
+        }
+        return number;
+    }
+
+    private static void writeBytes(DataOutputStream to, byte[] value) throws IOException {
+        to.writeInt(value.length);
+        to.write(value);
+    }
+
+    private void writeString(String value) throws IOException {
+        writeBytes(out, value.getBytes(StandardCharsets.UTF_8));
+    }
+
+    private static IllegalStateException inMemory(IOException e) {
+        return new IllegalStateException("writing to memory cannot fail", e);
     }
 }

@@ -8,7 +8,6 @@ import java.nio.file.StandardCopyOption;
 import java.security.GeneralSecurityException;
 import java.security.InvalidAlgorithmParameterException;
 import java.security.InvalidKeyException;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import javax.crypto.Cipher;
@@ -17,11 +16,12 @@ import vrelrt.loader.CipherSettings;
 import vrelrt.loader.KeyMaterial;
 
 /**
- * Packs an application jar into an encrypted archive that runs as
- * java -jar ARCHIVE with the key block on standard input. The layout is
- * described on {@link ArchiveWriter}; key derivation, the cipher and the tag
- * are the loader's own classes, which this packer shares so both sides cannot
- * disagree.
+ * Packs an application, its main jar and the jars its Class-Path names, into
+ * an encrypted archive that runs as java -jar ARCHIVE with the key block on
+ * standard input; a jar kept plain (--plain) is copied beside the archive.
+ * The layout is described on {@link ArchiveWriter}; key derivation, the
+ * cipher and the tag are the loader's own classes, which this packer shares
+ * so both sides cannot disagree.
  */
 public final class Packer {
     private Packer() {
@@ -45,9 +45,13 @@ public final class Packer {
         }
     }
 
-    /** The archive of options' application jar, sealed with settings, written atomically to out. */
+    /**
+     * The archive of options' application, sealed with settings, written
+     * atomically to out; the jars kept plain are copied beside it.
+     */
     static void writeArchive(PackerOptions options, CipherSettings settings, Path out) throws PackFailure {
-        ApplicationJar application = ApplicationJar.read(options.applicationJar);
+        ApplicationClassPath classPath = ApplicationClassPath.discover(options.applicationJar, options.plainJars);
+        ManifestRules rules = ManifestRules.of(options.applicationJar, classPath.elements.get(0).manifest);
         Map<String, byte[]> loader = LoaderClasses.read();
         byte[] salt = salt(options);
         try {
@@ -56,13 +60,36 @@ public final class Packer {
             KeyMaterial keys = KeyMaterial.derive(settings, salt, options.iterations);
             byte[] verifier = keys.verifier();
             BlobSealer sealer = new BlobSealer(settings, keys);
-            writeAtomically(out, options.iterations, salt, verifier, sealer, application, loader);
+            writeAtomically(out, new Contents(options.iterations, salt, verifier, sealer, rules, classPath, loader));
+            PlainJars.copy(classPath, out);
         } catch (InvalidKeyException | InvalidAlgorithmParameterException e) {
             throw new PackFailure("key file " + options.keyFile + ": the cipher rejects its key size or IV size"
                     + (e.getMessage() == null ? "" : ": " + e.getMessage()));
         } catch (GeneralSecurityException e) {
             throw new PackFailure("key file " + options.keyFile
                     + ": this Java runtime has no cipher for its transformation");
+        }
+    }
+
+    /** What one archive is made of. */
+    private static final class Contents {
+        final int iterations;
+        final byte[] salt;
+        final byte[] verifier;
+        final BlobSealer sealer;
+        final ManifestRules rules;
+        final ApplicationClassPath classPath;
+        final Map<String, byte[]> loader;
+
+        Contents(int iterations, byte[] salt, byte[] verifier, BlobSealer sealer, ManifestRules rules,
+                ApplicationClassPath classPath, Map<String, byte[]> loader) {
+            this.iterations = iterations;
+            this.salt = salt;
+            this.verifier = verifier;
+            this.sealer = sealer;
+            this.rules = rules;
+            this.classPath = classPath;
+            this.loader = loader;
         }
     }
 
@@ -82,13 +109,12 @@ public final class Packer {
      * partial file is a plain sibling rather than a temp file, so the archive
      * gets the usual permissions.
      */
-    private static void writeAtomically(Path out, int iterations, byte[] salt, byte[] verifier, BlobSealer sealer,
-            ApplicationJar application, Map<String, byte[]> loader) throws PackFailure, GeneralSecurityException {
+    private static void writeAtomically(Path out, Contents contents) throws PackFailure, GeneralSecurityException {
         Path partial = out.resolveSibling(out.getFileName() + ".partial");
         boolean finished = false;
         try {
             try (OutputStream stream = Files.newOutputStream(partial)) {
-                write(stream, iterations, salt, verifier, sealer, application, loader);
+                write(stream, contents);
             }
             Files.move(partial, out, StandardCopyOption.REPLACE_EXISTING);
             finished = true;
@@ -105,20 +131,45 @@ public final class Packer {
         }
     }
 
-    private static void write(OutputStream stream, int iterations, byte[] salt, byte[] verifier, BlobSealer sealer,
-            ApplicationJar application, Map<String, byte[]> loader) throws IOException, GeneralSecurityException {
-        List<String> names = new ArrayList<String>(application.entries.keySet());
-        byte[] index = IndexWriter.bytes(application.mainClass, application.classPath, names);
+    /**
+     * One sealed jar at a time is held in memory: its entries are sealed as
+     * blobs numbered on from the jar before, and the index, written last,
+     * tells the loader which blob holds which entry of which jar.
+     */
+    private static void write(OutputStream stream, Contents contents)
+            throws IOException, GeneralSecurityException, PackFailure {
+        List<ApplicationClassPath.Element> elements = contents.classPath.elements;
+        IndexWriter index = new IndexWriter(contents.rules.mainClass, elements.size());
         try (ArchiveWriter archive = new ArchiveWriter(stream)) {
-            archive.addManifest(ArchiveLayout.LOADER_MAIN_CLASS);
-            for (Map.Entry<String, byte[]> loaderClass : loader.entrySet()) {
+            archive.addManifest(ArchiveLayout.LOADER_MAIN_CLASS, contents.rules.copied);
+            for (Map.Entry<String, byte[]> loaderClass : contents.loader.entrySet()) {
                 archive.add(loaderClass.getKey(), loaderClass.getValue());
             }
-            archive.addHeader(iterations, salt, verifier);
-            archive.add(ArchiveLayout.blobEntry(ArchiveLayout.INDEX_BLOB), sealer.seal(ArchiveLayout.INDEX_BLOB, index));
-            for (int blob = 1; blob <= names.size(); blob++) {
-                archive.add(ArchiveLayout.blobEntry(blob), sealer.seal(blob, application.entries.get(names.get(blob - 1))));
+            archive.addHandlerService();
+            archive.addHeader(contents.iterations, contents.salt, contents.verifier);
+            int blob = 0;
+            OwnJarScan scan = new OwnJarScan();
+            for (ApplicationClassPath.Element element : elements) {
+                if (element.kind != ArchiveLayout.ELEMENT_SEALED) {
+                    index.plainElement(element.kind, element.location);
+                    continue;
+                }
+                ApplicationJar jar = ApplicationJar.read(element.file);
+                index.sealedElement(element.location, jar.multiRelease(), jar.entries.size());
+                for (ApplicationJar.Entry entry : jar.entries) {
+                    int number = ArchiveLayout.NO_BLOB;
+                    if (entry.data != null) {
+                        number = ++blob;
+                        archive.add(ArchiveLayout.blobEntry(number), contents.sealer.seal(number, entry.data));
+                        scan.scan(entry.name, entry.data);
+                    }
+                    index.entry(entry.name, number, entry.data == null ? 0 : entry.data.length, entry.time,
+                            entry.signers);
+                }
+                scan.report("jar " + element.file);
             }
+            archive.add(ArchiveLayout.blobEntry(ArchiveLayout.INDEX_BLOB),
+                    contents.sealer.seal(ArchiveLayout.INDEX_BLOB, index.finish()));
         }
     }
 }

@@ -2,7 +2,9 @@ package vrelrt.packer;
 
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -10,19 +12,20 @@ import vrelrt.loader.KeyMaterial;
 
 /**
  * The packer's command line. packer.jar makes an archive:
- * --jar APP.jar --key-file FILE --out ARCHIVE [--seed HEX] [--iterations N].
+ * --jar APP.jar --key-file FILE --out ARCHIVE [--seed HEX] [--iterations N] [--plain JAR]...
  * vrel-pack.jar makes a shipment folder, the launcher and its archive, from
  * an application jar, an archive made before, or the digests of one made
- * elsewhere: (--jar APP.jar | --archive FILE | --md5 HEX --sha1 HEX)
+ * elsewhere: (--jar APP.jar [--plain JAR]... | --archive FILE | --md5 HEX --sha1 HEX)
  * --key-file FILE --out DIR [--icon FILE.png] [--seed HEX] [--iterations N].
- * Each option is given once; a new one is a name in a list below and a field.
+ * Each option is given once but --plain, which names one jar each time; a
+ * new option is a name in a list below and a field.
  */
 final class PackerOptions {
     enum Output { ARCHIVE, SHIPMENT }
 
     static final String USAGE = "usage: java -jar packer.jar --jar APP.jar --key-file FILE --out ARCHIVE"
-            + " [--seed HEX] [--iterations N]";
-    static final String SHIPMENT_USAGE = "usage: java -jar vrel-pack.jar (--jar APP.jar | --archive FILE"
+            + " [--seed HEX] [--iterations N] [--plain JAR]...";
+    static final String SHIPMENT_USAGE = "usage: java -jar vrel-pack.jar (--jar APP.jar [--plain JAR]... | --archive FILE"
             + " | --md5 HEX --sha1 HEX) --key-file FILE --out DIR [--icon FILE.png] [--seed HEX] [--iterations N]";
 
     private static final List<String> ARCHIVE_OPTIONS =
@@ -47,8 +50,10 @@ final class PackerOptions {
     final byte[] sha1;
     /** A shipment's icon; null for the drawn one. */
     final Path icon;
+    /** Jars of the application's Class-Path to keep beside the archive rather than inside it. */
+    final List<Path> plainJars;
 
-    private PackerOptions(Map<String, String> given, Output output) throws PackFailure {
+    private PackerOptions(Map<String, String> given, List<Path> plainJars, Output output) throws PackFailure {
         this.applicationJar = path(given.get("--jar"));
         this.keyFile = path(given.get("--key-file"));
         this.out = path(given.get("--out"));
@@ -59,6 +64,7 @@ final class PackerOptions {
         this.md5 = given.containsKey("--md5") ? digest(given.get("--md5"), "--md5", 16, output) : null;
         this.sha1 = given.containsKey("--sha1") ? digest(given.get("--sha1"), "--sha1", 20, output) : null;
         this.icon = path(given.get("--icon"));
+        this.plainJars = Collections.unmodifiableList(plainJars);
     }
 
     static PackerOptions parse(String[] args) throws PackFailure {
@@ -68,10 +74,15 @@ final class PackerOptions {
     static PackerOptions parse(String[] args, Output output) throws PackFailure {
         List<String> known = output == Output.ARCHIVE ? ARCHIVE_OPTIONS : SHIPMENT_OPTIONS;
         Map<String, String> given = new HashMap<String, String>();
+        List<Path> plainJars = new ArrayList<Path>();
         for (int i = 0; i < args.length; i += 2) {
             String option = args[i];
             if (i + 1 >= args.length) {
                 throw usage(option + " needs a value", output);
+            }
+            if (option.equals("--plain")) {
+                plainJars.add(Paths.get(args[i + 1]));
+                continue;
             }
             if (!known.contains(option) || given.containsKey(option)) {
                 throw usage("unknown or repeated option " + option, output);
@@ -82,7 +93,7 @@ final class PackerOptions {
             if (!given.containsKey("--jar") || !given.containsKey("--key-file") || !given.containsKey("--out")) {
                 throw usage("--jar, --key-file and --out are all required", output);
             }
-            return new PackerOptions(given, output);
+            return new PackerOptions(given, plainJars, output);
         }
         int sources = (given.containsKey("--jar") ? 1 : 0) + (given.containsKey("--archive") ? 1 : 0)
                 + (given.containsKey("--md5") || given.containsKey("--sha1") ? 1 : 0);
@@ -92,13 +103,14 @@ final class PackerOptions {
         if (given.containsKey("--md5") != given.containsKey("--sha1")) {
             throw usage("--md5 and --sha1 go together", output);
         }
-        if (!given.containsKey("--jar") && (given.containsKey("--seed") || given.containsKey("--iterations"))) {
-            throw usage("--seed and --iterations pack an archive: they go with --jar", output);
+        if (!given.containsKey("--jar") && (given.containsKey("--seed") || given.containsKey("--iterations")
+                || !plainJars.isEmpty())) {
+            throw usage("--seed, --iterations and --plain pack an archive: they go with --jar", output);
         }
         if (!given.containsKey("--key-file") || !given.containsKey("--out")) {
             throw usage("--key-file and --out are both required", output);
         }
-        return new PackerOptions(given, output);
+        return new PackerOptions(given, plainJars, output);
     }
 
     private static Path path(String value) {

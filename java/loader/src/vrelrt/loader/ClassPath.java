@@ -1,0 +1,78 @@
+package vrelrt.loader;
+
+import java.io.File;
+import java.net.MalformedURLException;
+import java.net.URISyntaxException;
+import java.net.URL;
+import java.security.CodeSigner;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * The application's class path from the index: its elements in the order
+ * the packer found the runtime would search them, each located relative to
+ * the archive as the jar it came from was relative to the main jar.
+ */
+final class ClassPath {
+    final List<ClassPathElement> elements = new ArrayList<ClassPathElement>();
+    final List<SealedElement> sealed = new ArrayList<SealedElement>();
+
+    private ClassPath() {
+    }
+
+    static ClassPath of(ApplicationEntries entries, URL archive) throws LoaderFailure {
+        CodeSigner[][] signers = SignerSets.decode(entries.index.signerSets);
+        int feature = runtimeFeature();
+        ClassPath path = new ClassPath();
+        for (ArchiveIndex.Element element : entries.index.elements) {
+            URL location;
+            try {
+                location = SealedElement.locationOf(element.location, archive);
+            } catch (MalformedURLException e) {
+                // As the runtime skips a Class-Path entry it cannot make a URL of.
+                continue;
+            }
+            if (element.kind == ArchiveLayout.ELEMENT_SEALED) {
+                SealedElement sealed = new SealedElement(element, location, entries, signers, feature);
+                path.sealed.add(sealed);
+                path.elements.add(sealed);
+            } else {
+                File file = fileOf(location);
+                if (file == null) {
+                    continue;
+                }
+                path.elements.add(element.kind == ArchiveLayout.ELEMENT_FOLDER ? new FolderElement(location, file)
+                        : new PlainJarElement(location, file));
+            }
+        }
+        return path;
+    }
+
+    /** The feature version of this runtime: 8 for 1.8, 17 for 17.0.2. */
+    static int runtimeFeature() {
+        String version = System.getProperty("java.specification.version", "1.8");
+        if (version.startsWith("1.")) {
+            version = version.substring(2);
+        }
+        int end = 0;
+        while (end < version.length() && Character.isDigit(version.charAt(end))) {
+            end++;
+        }
+        try {
+            return Integer.parseInt(version.substring(0, end));
+        } catch (NumberFormatException e) {
+            return 8;
+        }
+    }
+
+    private static File fileOf(URL url) {
+        if (!"file".equals(url.getProtocol())) {
+            return null;
+        }
+        try {
+            return new File(url.toURI());
+        } catch (URISyntaxException | IllegalArgumentException e) {
+            return new File(url.getPath());
+        }
+    }
+}

@@ -1,0 +1,128 @@
+package vrelrt.loader;
+
+import java.io.ByteArrayOutputStream;
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStream;
+import java.lang.reflect.Constructor;
+import java.lang.reflect.Method;
+import java.net.MalformedURLException;
+import java.net.URL;
+import java.security.CodeSource;
+import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
+import java.util.jar.Manifest;
+import java.util.zip.ZipFile;
+
+/**
+ * A jar the vendor ships beside the archive (the packer's --plain), read as
+ * the runtime's JarLoader reads a class-path jar: opened on first use and
+ * verified, multi-release on a runtime that knows it, resources named
+ * jar:file:...!/entry, classes signed by whoever signed their entry. A jar
+ * that cannot be opened is skipped, as the runtime skips it.
+ */
+final class PlainJarElement extends ClassPathElement {
+    private final URL location;
+    private final File file;
+    private JarFile jar;
+    private boolean opened;
+
+    PlainJarElement(URL location, File file) {
+        this.location = location;
+        this.file = file;
+    }
+
+    @Override
+    Found find(String name) {
+        JarFile open = jar();
+        if (open == null) {
+            return null;
+        }
+        final JarEntry entry = open.getJarEntry(name);
+        if (entry == null) {
+            return null;
+        }
+        final URL url;
+        try {
+            String urlName = isMultiRelease(open) ? realName(entry) : name;
+            url = new URL("jar", "", -1, location + "!/" + PathCodec.encode(urlName));
+        } catch (MalformedURLException e) {
+            return null;
+        }
+        return new Found() {
+            @Override
+            URL url() {
+                return url;
+            }
+
+            @Override
+            byte[] bytes() throws IOException {
+                try (InputStream in = jar().getInputStream(entry)) {
+                    ByteArrayOutputStream out = new ByteArrayOutputStream();
+                    byte[] chunk = new byte[8192];
+                    for (int n; (n = in.read(chunk)) != -1; ) {
+                        out.write(chunk, 0, n);
+                    }
+                    return out.toByteArray();
+                }
+            }
+
+            @Override
+            CodeSource codeSource() {
+                return new CodeSource(location, entry.getCodeSigners());
+            }
+
+            @Override
+            Manifest manifest() throws IOException {
+                return jar().getManifest();
+            }
+        };
+    }
+
+    private synchronized JarFile jar() {
+        if (!opened) {
+            opened = true;
+            try {
+                jar = openVersioned(file);
+            } catch (IOException e) {
+                jar = null;
+            }
+        }
+        return jar;
+    }
+
+    /** Opens the jar for this runtime's version (Java 9 on); Java 8 knows no versions. */
+    private static JarFile openVersioned(File file) throws IOException {
+        try {
+            Class<?> version = Class.forName("java.lang.Runtime$Version");
+            Constructor<JarFile> open = JarFile.class.getConstructor(File.class, boolean.class, int.class, version);
+            Object runtime = JarFile.class.getMethod("runtimeVersion").invoke(null);
+            return open.newInstance(file, true, ZipFile.OPEN_READ, runtime);
+        } catch (java.lang.reflect.InvocationTargetException e) {
+            if (e.getCause() instanceof IOException) {
+                throw (IOException) e.getCause();
+            }
+            throw new IOException(e.getCause());
+        } catch (ReflectiveOperationException e) {
+            return new JarFile(file, true);
+        }
+    }
+
+    private static boolean isMultiRelease(JarFile jar) {
+        try {
+            return (Boolean) JarFile.class.getMethod("isMultiRelease").invoke(jar);
+        } catch (ReflectiveOperationException e) {
+            return false;
+        }
+    }
+
+    /** The versioned entry's own name (Java 10 on); before, the name asked for. */
+    private static String realName(JarEntry entry) {
+        try {
+            Method method = JarEntry.class.getMethod("getRealName");
+            return (String) method.invoke(entry);
+        } catch (ReflectiveOperationException e) {
+            return entry.getName();
+        }
+    }
+}

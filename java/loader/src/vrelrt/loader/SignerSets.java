@@ -1,0 +1,48 @@
+package vrelrt.loader;
+
+import java.io.ByteArrayInputStream;
+import java.security.CodeSigner;
+import java.security.Timestamp;
+import java.security.cert.CertPath;
+import java.security.cert.CertificateException;
+import java.security.cert.CertificateFactory;
+import java.util.Date;
+import java.util.List;
+
+/**
+ * The signers the packer verified on a signed jar's entries, made again from
+ * their certificate paths: equal CodeSigners, so a class defined with them
+ * has the code source and Class.getSigners() the runtime gives it from the
+ * jar. An application without signed jars never loads a certificate factory.
+ */
+final class SignerSets {
+    private SignerSets() {
+    }
+
+    static CodeSigner[][] decode(List<List<ArchiveIndex.SignerRecord>> sets) throws LoaderFailure {
+        CodeSigner[][] decoded = new CodeSigner[sets.size()][];
+        if (sets.isEmpty()) {
+            return decoded;
+        }
+        try {
+            CertificateFactory factory = CertificateFactory.getInstance("X.509");
+            for (int i = 0; i < decoded.length; i++) {
+                List<ArchiveIndex.SignerRecord> set = sets.get(i);
+                decoded[i] = new CodeSigner[set.size()];
+                for (int j = 0; j < set.size(); j++) {
+                    ArchiveIndex.SignerRecord record = set.get(j);
+                    Timestamp timestamp = record.timestampPath == null ? null
+                            : new Timestamp(new Date(record.timestamp), path(factory, record.timestampPath));
+                    decoded[i][j] = new CodeSigner(path(factory, record.certPath), timestamp);
+                }
+            }
+        } catch (CertificateException | IllegalArgumentException e) {
+            throw LoaderFailure.damaged("the index's signer certificates cannot be read");
+        }
+        return decoded;
+    }
+
+    private static CertPath path(CertificateFactory factory, byte[] encoded) throws CertificateException {
+        return factory.generateCertPath(new ByteArrayInputStream(encoded), "PkiPath");
+    }
+}

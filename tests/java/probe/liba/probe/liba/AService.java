@@ -1,0 +1,8 @@
+package probe.liba;
+
+public final class AService implements probe.Service {
+    @Override
+    public String name() {
+        return "a";
+    }
+}

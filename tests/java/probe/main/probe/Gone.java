@@ -1,0 +1,5 @@
+package probe;
+
+/** Compiled with the probe and left out of its jar, to be missing at run time. */
+final class Gone {
+}

@@ -1,0 +1,36 @@
+package probe;
+
+/**
+ * Reports, one line each, what the runtime shows an application about its
+ * own classes and resources, so a run from its jars and a run from the
+ * archive can be compared line by line. PROBE_MODE picks a run that ends in
+ * one of the ways a launch can fail instead.
+ */
+public final class Probe {
+    static {
+        if (System.getenv("PROBE_CLINIT") != null) {
+            throw new IllegalStateException("static initialiser fails", new java.io.IOException("its cause"));
+        }
+    }
+
+    private Probe() {
+    }
+
+    public static void main(String[] args) throws Exception {
+        String mode = System.getenv("PROBE_MODE");
+        if ("throw".equals(mode)) {
+            Failures.uncaught();
+        } else if ("missing".equals(mode)) {
+            Failures.missingClass();
+        } else if ("selftrace".equals(mode)) {
+            Failures.ownTrace();
+        } else {
+            Report report = new Report();
+            new UrlChecks(report).run();
+            new JarChecks(report).run();
+            new ThreadChecks(report).run();
+            // Last: a factory can be set once per runtime.
+            new UrlChecks(report).withOwnFactory();
+        }
+    }
+}

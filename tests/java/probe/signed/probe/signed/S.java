@@ -1,0 +1,5 @@
+package probe.signed;
+
+/** In the jar the test signs. */
+public final class S {
+}
