@@ -5,6 +5,7 @@ packed, and the launchers built for its archives.
 Every folder a test makes carries MARKER in its name, so what a test leaves
 behind (processes, files) can be told from everything else on the machine.
 """
+import atexit
 import os
 import pathlib
 import select
@@ -96,13 +97,14 @@ _app_jar = None
 
 
 def app_jar():
-    """The tests' own application, compiled once into TREE/relay-app."""
+    """The tests' own application, compiled once per test process into a
+    folder of its own, since suites run side by side."""
     global _app_jar
     if _app_jar is None:
-        out = TREE / "relay-app"
+        out = pathlib.Path(tempfile.mkdtemp(prefix="%s-app-" % MARKER, dir=TREE))
+        atexit.register(shutil.rmtree, out, True)
         classes = out / "classes"
-        shutil.rmtree(out, ignore_errors=True)
-        classes.mkdir(parents=True)
+        classes.mkdir()
         sources = sorted(str(p) for p in APP_SOURCES.rglob("*.java"))
         subprocess.run(["javac", "--release", "8", "-d", str(classes)] + sources, check=True,
                        capture_output=True, timeout=300)

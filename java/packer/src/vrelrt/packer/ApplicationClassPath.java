@@ -98,6 +98,9 @@ final class ApplicationClassPath {
                 continue;
             }
             if (!Files.isRegularFile(file)) {
+                if (next.text == null) {
+                    throw new PackFailure("application jar " + mainJar + ": cannot be read (no such file)");
+                }
                 Warnings.warn(named + " does not exist: nothing of it is packed; the loader looks for it at run time,"
                         + " as the runtime would");
                 path.elements.add(new Element(ArchiveLayout.ELEMENT_PLAIN_JAR, file, location, null, null));
