@@ -54,17 +54,7 @@ final class JdkPackages implements Runnable {
     }
 
     private Set<String> await() {
-        boolean interrupted = false;
-        while (!known && thread.isAlive()) {
-            try {
-                thread.join();
-            } catch (InterruptedException e) {
-                interrupted = true;
-            }
-        }
-        if (interrupted) {
-            Thread.currentThread().interrupt();
-        }
+        Threads.join(thread);
         if (!known) {
             // Not started: the list is made here instead.
             run();

@@ -124,17 +124,7 @@ final class RuntimeGuard {
         }
 
         void await() throws LoaderFailure {
-            boolean interrupted = false;
-            while (thread.isAlive()) {
-                try {
-                    thread.join();
-                } catch (InterruptedException e) {
-                    interrupted = true;
-                }
-            }
-            if (interrupted) {
-                Thread.currentThread().interrupt();
-            }
+            Threads.join(thread);
             if (reason != null) {
                 throw refused(reason);
             }
