@@ -2,8 +2,8 @@
 """Times what the loader adds to an application's start, against the floor
 the Java runtime's own cryptography sets.
 
-    python3 bench/loader_startup.py [--runs N] [--jars DIR] [--against DIR] [--java JAVA] [--iterations N]
-                                    [--breakdown]
+    python3 bench/loader_startup.py [--runs N] [--jars DIR] [--against DIR] [--against-iterations N]
+                                    [--java JAVA] [--iterations N] [--breakdown]
 
 For the sample application and for a real jar of this machine (Debian's
 Maven artifact library, whose Main-Class compares two versions; installed with
@@ -21,7 +21,9 @@ ratio. Medians are given with the range [min-max] over the rounds.
 --iterations packs with that key-derivation count instead of the packer's default.
 --against DIR also packs each application with the packer.jar (and so the
 loader) in DIR and runs that archive in the same rounds: the two loaders'
-difference, paired within a round.
+difference, paired within a round. --against-iterations N packs that second
+archive with N iterations (with DIR's packer if given, else this one's): what
+the count costs at every start, paired within a round.
 
 --breakdown also runs each archive once with -Xlog:class+load and prints, for
 each of the loader's classes, when the runtime first loaded it and how many
@@ -245,6 +247,7 @@ def main():
     parser.add_argument("--against", type=pathlib.Path, help="packer.jar of another loader to run in the same rounds")
     parser.add_argument("--java", default=os.environ.get("JAVA", "java"))
     parser.add_argument("--iterations", type=int, help="key derivation count to pack with")
+    parser.add_argument("--against-iterations", type=int, help="key derivation count of the archive run against")
     parser.add_argument("--breakdown", action="store_true", help="also show where the loader's start goes")
     options = parser.parse_args()
     maven = maven_jar()
@@ -259,9 +262,10 @@ def main():
         against = {}
         for name, (jar, archive, _) in apps.items():
             pack(options.java, jars, jar, archive, options.iterations)
-            if options.against:
+            if options.against or options.against_iterations:
                 against[name] = archive.with_name("against-" + archive.name)
-                pack(options.java, options.against.resolve(), jar, against[name], options.iterations)
+                pack(options.java, options.against.resolve() if options.against else jars, jar, against[name],
+                     options.against_iterations or options.iterations)
         block = key_block()
         times = measure(options.java, apps, probes, block, options.runs, against)
         report(times, apps, options.runs)
