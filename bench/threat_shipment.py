@@ -36,7 +36,9 @@ import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tools"))
+sys.path.insert(0, str(ROOT / "tests" / "java"))
 import built_in  # noqa: E402
+import java_env  # noqa: E402
 
 ARCHIVE = built_in.ARCHIVE_NAME
 KEY_FILE = ROOT / "samples" / "sample.key"
@@ -63,11 +65,6 @@ public final class Catcher {
 }
 """
 SAVER = '#!/bin/sh\ncat > "$(dirname "$0")/caught"\n'
-
-
-def key_block():
-    lines = KEY_FILE.read_bytes().replace(b"\r\n", b"\n").split(b"\n")[:4]
-    return b"".join(line + b"\r\n" for line in lines)
 
 
 def shipment(tree, folder):
@@ -159,7 +156,7 @@ def main():
     quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
     subprocess.run(["wineserver", "-p60"], env=env, **quiet)
     subprocess.run(["wine", "cmd", "/c", "exit"], env=env, timeout=300, **quiet)
-    block = key_block()
+    block = java_env.key_block(java_env.key_fields(KEY_FILE))
     with tempfile.TemporaryDirectory(prefix="vrel-threat-") as tmp:
         work = pathlib.Path(tmp)
         folder = work / "shipment"

@@ -96,7 +96,10 @@ class ManyLaunches(WineTestCase):
         super().setUp()
         # Kept up between launches, so that its figures mean something; when
         # no server runs yet, this one ends a minute after the last client.
-        subprocess.run(["wineserver", "-p60"], env=wine_environment(), capture_output=True)
+        # A server started here keeps the descriptors it was given, so none
+        # of them is a pipe this test would wait on.
+        subprocess.run(["wineserver", "-p60"], env=wine_environment(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         self.shipment = Shipment(self.folder)
         for _ in range(50):
             self.server = wineserver_pid()

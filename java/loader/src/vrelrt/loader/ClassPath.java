@@ -22,7 +22,8 @@ final class ClassPath {
 
     static ClassPath of(ApplicationEntries entries, URL archive) throws LoaderFailure {
         CodeSigner[][] signers = SignerSets.decode(entries.index.signerSets);
-        int feature = runtimeFeature();
+        // A runtime of unknown release gets a multi-release jar's base entries.
+        int feature = JavaRelease.feature(8);
         ClassPath path = new ClassPath();
         for (ArchiveIndex.Element element : entries.index.elements) {
             URL location;
@@ -46,23 +47,6 @@ final class ClassPath {
             }
         }
         return path;
-    }
-
-    /** The feature version of this runtime: 8 for 1.8, 17 for 17.0.2. */
-    static int runtimeFeature() {
-        String version = System.getProperty("java.specification.version", "1.8");
-        if (version.startsWith("1.")) {
-            version = version.substring(2);
-        }
-        int end = 0;
-        while (end < version.length() && Character.isDigit(version.charAt(end))) {
-            end++;
-        }
-        try {
-            return Integer.parseInt(version.substring(0, end));
-        } catch (NumberFormatException e) {
-            return 8;
-        }
     }
 
     private static File fileOf(URL url) {

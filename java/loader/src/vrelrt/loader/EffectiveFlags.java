@@ -103,7 +103,8 @@ final class EffectiveFlags {
         if (flags == null) {
             return "this Java runtime does not report its flags, so the loader cannot judge them";
         }
-        int release = release();
+        // A runtime of unknown release has every flag checked that it reports.
+        int release = JavaRelease.feature(Integer.MAX_VALUE);
         for (Expected expected : EXPECTED) {
             if (expected.since > release
                     || (expected.unlockedBy != null && !"true".equals(valueOf(flags, expected.unlockedBy)))) {
@@ -131,19 +132,6 @@ final class EffectiveFlags {
             }
         }
         return false;
-    }
-
-    /** The runtime's feature release: 8 for "1.8", 17 for "17". */
-    private static int release() {
-        String version = System.getProperty("java.specification.version", "");
-        if (version.startsWith("1.")) {
-            version = version.substring(2);
-        }
-        try {
-            return Integer.parseInt(version);
-        } catch (NumberFormatException e) {
-            return Integer.MAX_VALUE;
-        }
     }
 
     /** The flag's value, or null where this runtime has no such flag (or keeps it locked). */

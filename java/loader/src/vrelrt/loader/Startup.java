@@ -65,7 +65,7 @@ final class Startup {
      * application left it.
      */
     private static void knowTheProtocolOnJava8() {
-        if (ClassPath.runtimeFeature() > 8) {
+        if (JavaRelease.feature(8) > 8) {
             return;
         }
         String property = "java.protocol.handler.pkgs";
