@@ -139,7 +139,8 @@ public final class BlobCipher {
                 }
                 boolean full = length == out.length;
                 int n = full ? inflater.inflate(probe) : inflater.inflate(out, length, out.length - length);
-                if (n == 0 && (inflater.needsInput() || inflater.needsDictionary())) {
+                // An empty entry's stream ends on a call that inflates nothing.
+                if (n == 0 && !inflater.finished() && (inflater.needsInput() || inflater.needsDictionary())) {
                     throw new IntegrityException("is cut short");
                 }
                 if (full && n > 0) {
