@@ -151,7 +151,9 @@ class RefusesHostileArchives(common.ToolTestCase):
              "holds more bytes than it declares"),
             ("data inflating to 1 GiB", {data: bomb(data)}, too_much),
             ("data inflating to 1 GiB, declaring 1 KiB", {data: bomb(data, 1024)}, "holds more bytes than it declares"),
-            ("data inflating to 1 GiB, declaring 4 GiB", {data: bomb(data, 0xffffffff)}, too_much),
+            # Not 0xffffffff: that is the zip64 marker, and a later runtime (25
+            # here) refuses a file with the marker and no zip64 field itself.
+            ("data inflating to 1 GiB, declaring 4 GiB", {data: bomb(data, 0xfffffffe)}, too_much),
             ("data declaring 0x7ffffff0 bytes", {data: lying(data, 0x7FFFFFF0)}, beyond_file),
             ("data declaring 0x30000000 bytes", {data: lying(data, 0x30000000)}, beyond_file),
             ("data declaring 0x30000000 bytes stored and read", {data: lying(data, 0x30000000, 0x30000000)}, beyond_file),
