@@ -6,9 +6,14 @@ options from and on the command line: the loader refuses with exit code 8 and
 one line naming the option (never its value) and where it came from, or the
 runtime stops by itself first; either way no class file of the application,
 no password and no key is written anywhere in the run's folders, dumps
-included. Each option is first shown to work on a plain jar. The class caches
-of later releases are tried on such a runtime where one is installed beside
-the suite's.
+included. The families hold the debug properties the runtime's own code
+reads to print or write what the loader handles, and the -Xlog selections
+that name classes; a trace the runtime starts before the loader runs may
+print its own and the loader's classes until the refusal, never the
+application's. Each option is first shown to work on a plain jar. What only
+later releases write (class caches, the later names of the class dumps) is
+tried on such a runtime where one is installed beside the suite's; -Xlog
+selections are also judged by the loader's table as the runtime reads them.
 
     python3 tests/java/test_runtime_guard.py --jars OUT_DIR [--java JAVA]
 """
