@@ -67,6 +67,8 @@ final class AdmittedOptions {
     private static final String MEMORY = "how the runtime takes its memory from the system";
     private static final String COMPILER = "how much the runtime compiles, and with how many threads";
     private static final String ASSERTIONS = "whether the application's assert statements run";
+    private static final String TLAB = "how each thread takes its memory from the heap";
+    private static final String REFERENCES = "how the runtime writes references to objects and classes";
     private static final String GC_LOG = "logs what the collector does: sizes, pauses and causes, never an object or a class";
 
     /**
@@ -106,15 +108,15 @@ final class AdmittedOptions {
         row("-XX:CompressedClassSpaceSize=", Form.SIZE, HEAP),
         row("-XX:MaxDirectMemorySize=", Form.SIZE, HEAP),
         row("-XX:ThreadStackSize=", Form.SIZE, STACK),
-        row("-XX:UseCompressedOops", Form.SWITCH, HEAP),
-        row("-XX:UseCompressedClassPointers", Form.SWITCH, HEAP),
+        row("-XX:UseCompressedOops", Form.SWITCH, REFERENCES),
+        row("-XX:UseCompressedClassPointers", Form.SWITCH, REFERENCES),
         row("-XX:UseCompactObjectHeaders", Form.SWITCH, "makes each object's header smaller"),
         row("-XX:InitialRAMPercentage=", Form.NUMBER, HEAP),
         row("-XX:MinRAMPercentage=", Form.NUMBER, HEAP),
         row("-XX:MaxRAMPercentage=", Form.NUMBER, HEAP),
-        row("-XX:UseTLAB", Form.SWITCH, HEAP),
-        row("-XX:ResizeTLAB", Form.SWITCH, HEAP),
-        row("-XX:TLABSize=", Form.SIZE, HEAP),
+        row("-XX:UseTLAB", Form.SWITCH, TLAB),
+        row("-XX:ResizeTLAB", Form.SWITCH, TLAB),
+        row("-XX:TLABSize=", Form.SIZE, TLAB),
         row("-XX:StringTableSize=", Form.NUMBER, "how large the table of interned strings starts"),
         row("-XX:SoftRefLRUPolicyMSPerMB=", Form.NUMBER, "how long softly reachable objects are kept"),
 
@@ -146,7 +148,7 @@ final class AdmittedOptions {
         row("-XX:ParallelRefProcEnabled", Form.SWITCH, COLLECTOR),
         row("-XX:DisableExplicitGC", Form.SWITCH, "ignores the application's calls of System.gc"),
         row("-XX:ExplicitGCInvokesConcurrent", Form.SWITCH, "makes the application's calls of System.gc concurrent"),
-        row("-XX:UseGCOverheadLimit", Form.SWITCH, COLLECTOR),
+        row("-XX:UseGCOverheadLimit", Form.SWITCH, "whether memory runs out once the collector does little else"),
         row("-XX:UseAdaptiveSizePolicy", Form.SWITCH, COLLECTOR),
         row("-XX:UseStringDeduplication", Form.SWITCH, COLLECTOR),
         row("-XX:G1HeapRegionSize=", Form.SIZE, COLLECTOR),
