@@ -131,11 +131,11 @@ def scan(folders, forms):
 
 
 def build_jar(tmp, source, manifest_lines, release=8):
-    """Compiles one Java source for Java 8 (or the release given) into a jar of its own with the given manifest."""
+    """Compiles one Java source for Java 8, or the release given, into a jar of its own with the manifest."""
     classes = tmp / (source.stem + "-classes")
     classes.mkdir(parents=True)
-    subprocess.run([jdk_tool("javac"), "--release", str(release), "-nowarn", "-d", str(classes), str(source)], check=True,
-                   capture_output=True, timeout=300)
+    subprocess.run([jdk_tool("javac"), "--release", str(release), "-nowarn", "-d", str(classes), str(source)],
+                   check=True, capture_output=True, timeout=300)
     manifest = tmp / (source.stem + ".mf")
     manifest.write_text("".join(line + "\n" for line in manifest_lines))
     jar = tmp / (source.stem + ".jar")

@@ -82,8 +82,8 @@ FAMILIES = [
      "dump/recording.jfr", {}),
     ("class-load log", ["-Xlog:class+load:file={dump}/classes.log"], "-Xlog", "dump/classes.log", {}),
     ("the runtime's whole log", ["-Xlog"], "-Xlog", b"class,load", {}),
-    ("the runtime's whole log in a file", ["-Xlog:all=info:file={dump}/all.log"], "-Xlog", ("dump/all.log", b"class,load"),
-     {}),
+    ("the runtime's whole log in a file", ["-Xlog:all=info:file={dump}/all.log"], "-Xlog",
+     ("dump/all.log", b"class,load"), {}),
     # The collector's wildcard at trace takes in its class histogram.
     ("a class histogram in the collector's log",
      ["-XX:+UseSerialGC", "-XX:MetaspaceSize=1m", "-Xlog:gc*=trace:file={dump}/gc.log"], "-Xlog",

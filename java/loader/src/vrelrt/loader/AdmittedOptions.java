@@ -69,7 +69,7 @@ final class AdmittedOptions {
     private static final String ASSERTIONS = "whether the application's assert statements run";
     private static final String TLAB = "how each thread takes its memory from the heap";
     private static final String REFERENCES = "how the runtime writes references to objects and classes";
-    private static final String GC_LOG = "logs what the collector does: sizes, pauses and causes, never an object or a class";
+    private static final String GC_LOG = "logs what the collector does: sizes, pauses and causes, never a class";
 
     /**
      * What the loader admits besides -D properties and -Xlog selections
