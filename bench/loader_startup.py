@@ -28,7 +28,7 @@ the count costs at every start, paired within a round.
 --breakdown also runs each archive once with -Xlog:class+load and prints, for
 each of the loader's classes, when the runtime first loaded it and how many
 classes it loaded until the next milestone: where the loader's start goes.
-The loader refuses -Xlog, so these archives are packed with a copy of the
+The loader refuses -Xlog:class+load, so these archives are packed with a copy of the
 loader whose table of admitted options holds that one -Xlog option as well;
 it judges the runtime as the real one does, one row longer.
 """

@@ -24,6 +24,7 @@ CANARY_FIELDS = [b"AES/CBC/PKCS5Padding", b"256", b"128", "Guard-canary-\u00e4-7
 # up from a variable, and its warnings.
 RUNTIME_NOTES = ("Picked up ", "NOTE: Picked up ", "OpenJDK 64-Bit Server VM warning: ", "WARNING: ")
 HARNESS = Path(__file__).resolve().parent / "harness" / "LoaderHarness.java"
+OPTION_JUDGE = Path(__file__).resolve().parent / "harness" / "OptionJudge.java"
 DUMP_AGENT = Path(__file__).resolve().parent / "dump_agent" / "DumpAgent.java"
 WORKERS = max(2, min(8, len(os.sched_getaffinity(0))))
 
@@ -33,6 +34,45 @@ def jdk_tool(name, java=None):
     java = java or common.CONFIG["java"]
     found = subprocess.run(["sh", "-c", 'command -v "$0"', java], capture_output=True, text=True).stdout.strip()
     return str(Path(found or java).resolve().with_name(name))
+
+
+def release_of(java):
+    """The feature release of a java (17 for 17.0.21), from its own report."""
+    shown = subprocess.run([java, "-XshowSettings:properties", "-version"], capture_output=True, timeout=60)
+    for line in shown.stderr.decode(errors="replace").splitlines():
+        name, _, value = line.strip().partition(" = ")
+        if name == "java.specification.version":
+            return int(value.split(".")[-1] if value.startswith("1.") else value)
+    raise RuntimeError("%s does not report its release" % java)
+
+
+def installed_runtimes():
+    """{release: java} for the suite's runtime and every JDK of another
+    release installed beside it (one each), newest last."""
+    own = Path(jdk_tool("java")).resolve()
+    runtimes = {release_of(str(own)): str(own)}
+    for java in sorted(Path("/usr/lib/jvm").glob("*/bin/java")):
+        if java.resolve() != own and java.with_name("jlink").exists():
+            runtimes.setdefault(release_of(str(java)), str(java.resolve()))
+    return dict(sorted(runtimes.items()))
+
+
+class OptionJudge:
+    """The loader's own table asked about options directly, in one runtime:
+    {option: its refusal, or None}. Reaches the options no runtime here
+    accepts (those of releases not installed)."""
+
+    def __init__(self, folder):
+        self.jar = build_jar(Path(folder), OPTION_JUDGE, ["Main-Class: OptionJudge"])
+
+    def __call__(self, options):
+        classpath = os.pathsep.join([str(common.CONFIG["jars"] / "packer.jar"), str(self.jar)])
+        result = subprocess.run([common.CONFIG["java"], "-cp", classpath, "OptionJudge"],
+                                input="".join(option + "\n" for option in options).encode(), capture_output=True,
+                                timeout=120, check=True)
+        verdicts = result.stdout.decode().splitlines()
+        assert len(verdicts) == len(options), result.stderr
+        return {option: verdict or None for option, verdict in zip(options, verdicts)}
 
 
 def expand(key, label, length):
@@ -90,12 +130,12 @@ def scan(folders, forms):
     return found
 
 
-def build_jar(tmp, source, manifest_lines):
-    """Compiles one Java source for Java 8 into a jar of its own with the given manifest."""
+def build_jar(tmp, source, manifest_lines, release=8):
+    """Compiles one Java source for Java 8, or the release given, into a jar of its own with the manifest."""
     classes = tmp / (source.stem + "-classes")
     classes.mkdir(parents=True)
-    subprocess.run([jdk_tool("javac"), "--release", "8", "-nowarn", "-d", str(classes), str(source)], check=True,
-                   capture_output=True, timeout=300)
+    subprocess.run([jdk_tool("javac"), "--release", str(release), "-nowarn", "-d", str(classes), str(source)],
+                   check=True, capture_output=True, timeout=300)
     manifest = tmp / (source.stem + ".mf")
     manifest.write_text("".join(line + "\n" for line in manifest_lines))
     jar = tmp / (source.stem + ".jar")

@@ -151,7 +151,9 @@ class HiddenOptionsAreRefused(unittest.TestCase):
              "the runtime's class path holds more than the archive"),
         ] + [(f"{flag} switched on in the running runtime", [*harness, "flag", flag],
               f"the runtime's flag {flag} writes the heap to a file")
-             for flag in ("HeapDumpOnOutOfMemoryError", "HeapDumpBeforeFullGC", "HeapDumpAfterFullGC")]
+             for flag in ("HeapDumpOnOutOfMemoryError", "HeapDumpBeforeFullGC", "HeapDumpAfterFullGC")] + [
+            ("PrintClassHistogram switched on in the running runtime", [*harness, "flag", "PrintClassHistogram"],
+             "the runtime's flag PrintClassHistogram prints the classes")]
 
         def run(case):
             folder = shipment.case_folder()

@@ -6,9 +6,14 @@ options from and on the command line: the loader refuses with exit code 8 and
 one line naming the option (never its value) and where it came from, or the
 runtime stops by itself first; either way no class file of the application,
 no password and no key is written anywhere in the run's folders, dumps
-included. Each option is first shown to work on a plain jar. The class caches
-of later releases are tried on such a runtime where one is installed beside
-the suite's.
+included. The families hold the debug properties the runtime's own code
+reads to print or write what the loader handles, and the -Xlog selections
+that name classes; a trace the runtime starts before the loader runs may
+print its own and the loader's classes until the refusal, never the
+application's. Each option is first shown to work on a plain jar. What only
+later releases write (class caches, the later names of the class dumps) is
+tried on such a runtime where one is installed beside the suite's; -Xlog
+selections are also judged by the loader's table as the runtime reads them.
 
     python3 tests/java/test_runtime_guard.py --jars OUT_DIR [--java JAVA]
 """
@@ -29,6 +34,10 @@ NO_MANAGEMENT = "lacks the java.management module"
 # What a run ends in besides the loader's refusal: the runtime refuses the
 # option itself, or does what it asks and exits without running the jar.
 RUNTIME_REFUSES, RUNTIME_EXITS, RUNS = "runtime refuses", "runtime exits", "runs"
+# A trace the runtime starts before the loader runs prints its own and the
+# loader's classes until the refusal, and nothing of the application.
+TRACED = "traced until the refusal"
+TRACES_ALL = {source: TRACED for source in SOURCES}
 
 # (family, the option's words, the name the refusal gives, a file or output
 # that shows the option at work on the plain jar, what happens where the
@@ -72,6 +81,13 @@ FAMILIES = [
     ("flight recorder", ["-XX:StartFlightRecording=filename={dump}/recording.jfr"], "-XX:StartFlightRecording",
      "dump/recording.jfr", {}),
     ("class-load log", ["-Xlog:class+load:file={dump}/classes.log"], "-Xlog", "dump/classes.log", {}),
+    ("the runtime's whole log", ["-Xlog"], "-Xlog", b"class,load", {}),
+    ("the runtime's whole log in a file", ["-Xlog:all=info:file={dump}/all.log"], "-Xlog",
+     ("dump/all.log", b"class,load"), {}),
+    # The collector's wildcard at trace takes in its class histogram.
+    ("a class histogram in the collector's log",
+     ["-XX:+UseSerialGC", "-XX:MetaspaceSize=1m", "-Xlog:gc*=trace:file={dump}/gc.log"], "-Xlog",
+     ("dump/gc.log", b"gc,classhisto"), {}),
     ("compiler commands", ["-XX:CompileCommand=print,*.main"], "-XX:CompileCommand", None, {}),
     ("a compiler written in Java", ["-XX:+UnlockExperimentalVMOptions", "-XX:+EnableJVMCI"], "-XX:EnableJVMCI",
      None, {}),
@@ -85,12 +101,26 @@ FAMILIES = [
      "-Dcom.sun.management.config.file", None, {}),
     ("remote classes for RMI", ["-Djava.rmi.server.codebase=http://127.0.0.1:9/"], "-Djava.rmi.server.codebase",
      None, {}),
+    ("security trace", ["-Djava.security.debug=all"], "-Djava.security.debug", b"AES/CBC/PKCS5Padding", TRACES_ALL),
+    ("security trace by its other name", ["-Djava.security.auth.debug=all"], "-Djava.security.auth.debug",
+     b"AES/CBC/PKCS5Padding", TRACES_ALL),
+    ("class path lookups traced", ["-Dsun.misc.URLClassPath.debug=true"], "-Dsun.misc.URLClassPath.debug",
+     b"URLClassPath.getResource", TRACES_ALL),
+    ("method handle linkage traced", ["-Djava.lang.invoke.MethodHandle.TRACE_METHOD_LINKAGE=true"],
+     "-Djava.lang.invoke.MethodHandle.TRACE_METHOD_LINKAGE", b"linkCallSite", {}),
+    ("method handle forms traced", ["-Djava.lang.invoke.MethodHandle.TRACE_RESOLVE=true"],
+     "-Djava.lang.invoke.MethodHandle.TRACE_RESOLVE", b"[LF_RESOLVE]", {}),
+    ("method handle interpreter traced", ["-Djava.lang.invoke.MethodHandle.TRACE_INTERPRETER=true"],
+     "-Djava.lang.invoke.MethodHandle.TRACE_INTERPRETER", b"LFI: ", {}),
+    ("proxy classes traced", ["-Djdk.proxy.debug=true"], "-Djdk.proxy.debug", b"PROXY: ", {}),
+    ("flight recorder's event classes written out", ["-Djfr.save.generated.asm=true"], "-Djfr.save.generated.asm",
+     "Recorder$Tick.class", {}),
     ("lambda classes written out", ["-Djdk.internal.lambda.dumpProxyClasses={dump}"],
-     "-Djdk.internal.lambda.dumpProxyClasses", None, {}),
+     "-Djdk.internal.lambda.dumpProxyClasses", "dump/*.class", {}),
     ("method handle classes written out", ["-Djava.lang.invoke.MethodHandle.DUMP_CLASS_FILES=true"],
      "-Djava.lang.invoke.MethodHandle.DUMP_CLASS_FILES", "DUMP_CLASS_FILES", {}),
     ("proxy classes written out", ["-Djdk.proxy.ProxyGenerator.saveGeneratedFiles=true"],
-     "-Djdk.proxy.ProxyGenerator.saveGeneratedFiles", None, {}),
+     "-Djdk.proxy.ProxyGenerator.saveGeneratedFiles", "jdk/proxy*/*.class", {}),
     ("security properties replaced", ["-Djava.security.properties={fixture}/extra.security"],
      "-Djava.security.properties", None, {}),
     ("security manager", ["-Djava.security.manager=allow"], "-Djava.security.manager", None, {}),
@@ -106,28 +136,124 @@ FAMILIES = [
 ]
 
 # The plain jar the options are shown to work on: it does what the loader
-# does at its start (management, a cipher, a lambda), so a metaspace
+# does at its start (management, a cipher and a MAC keyed and used, a lambda,
+# a class defined from bytes, a proxy of an interface), so a metaspace
 # threshold is crossed and method handle classes are made.
 BUSY = """
+import java.io.ByteArrayOutputStream;
+import java.io.InputStream;
+import java.lang.reflect.Proxy;
+import javax.crypto.Cipher;
+import javax.crypto.Mac;
+import javax.crypto.spec.IvParameterSpec;
+import javax.crypto.spec.SecretKeySpec;
+
 public final class Busy {
     public static void main(String[] args) throws Exception {
         Runnable report = () -> System.out.println("start options: "
                 + java.lang.management.ManagementFactory.getRuntimeMXBean().getInputArguments().size());
         report.run();
-        javax.crypto.Cipher.getInstance("AES/CBC/PKCS5Padding");
+        byte[] key = new byte[16];
+        Cipher cipher = Cipher.getInstance("AES/CBC/PKCS5Padding");
+        cipher.init(Cipher.DECRYPT_MODE, new SecretKeySpec(key, "AES"), new IvParameterSpec(key));
+        Mac mac = Mac.getInstance("HmacSHA256");
+        mac.init(new SecretKeySpec(key, "HmacSHA256"));
+        mac.doFinal(key);
+        Runnable proxy = (Runnable) Proxy.newProxyInstance(Busy.class.getClassLoader(),
+                new Class<?>[] {Runnable.class}, (self, method, arguments) -> null);
+        proxy.run();
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        try (InputStream in = Busy.class.getResourceAsStream("Busy$Defined.class")) {
+            for (int b = in.read(); b >= 0; b = in.read()) {
+                bytes.write(b);
+            }
+        }
+        byte[] code = bytes.toByteArray();
+        Class<?> defined = new ClassLoader(null) {
+            Class<?> define() {
+                return defineClass("Busy$Defined", code, 0, code.length);
+            }
+        }.define();
+        System.out.println("defined " + defined.getName() + " with " + code.length + " bytes, " + args.length);
+    }
+
+    static final class Defined {
     }
 }
 """
 
-# The class caches of later releases (ahead-of-time caches from release 24,
-# archives made on the fly from 19), tried on the newest runtime of this
-# machine that has them: (family, words, name, witness).
-LATER_CACHES = [
+# A plain jar that records one event of its own with the flight recorder,
+# which rewrites the event's class as it registers it.
+RECORDER = """
+public final class Recorder {
+    static final class Tick extends jdk.jfr.Event {
+    }
+
+    public static void main(String[] args) throws Exception {
+        try (jdk.jfr.Recording recording = new jdk.jfr.Recording()) {
+            recording.start();
+            new Tick().commit();
+        }
+    }
+}
+"""
+# Families shown at work on the recorder rather than on Busy.
+ON_RECORDER = {"flight recorder's event classes written out"}
+
+# What only later releases write: their class caches (ahead-of-time caches
+# from release 24, archives made on the fly from 19) and the classes made for
+# lambdas, method handles and string concatenation under their later names,
+# tried on the newest runtime of this machine that has them, with the traces
+# both releases print: (family, words, name, witness).
+LATER_FAMILIES = [
     ("ahead-of-time cache", ["-XX:AOTCacheOutput={dump}/app.aot"], "-XX:AOTCacheOutput", "dump/app.aot"),
     ("ahead-of-time cache, recorded", ["-XX:AOTMode=record", "-XX:AOTConfiguration={dump}/app.aotconf"],
      "-XX:AOTMode", "dump/app.aotconf"),
     ("class archive made on the fly", ["-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile={dump}/auto.jsa"],
      "-XX:AutoCreateSharedArchive", "dump/auto.jsa"),
+    ("lambda classes written out, later name", ["-Djdk.invoke.LambdaMetafactory.dumpProxyClassFiles=true"],
+     "-Djdk.invoke.LambdaMetafactory.dumpProxyClassFiles", "DUMP_LAMBDA_PROXY_CLASS_FILES/**/*.class"),
+    ("method handle classes written out, later name", ["-Djdk.invoke.MethodHandle.dumpMethodHandleInternals=true"],
+     "-Djdk.invoke.MethodHandle.dumpMethodHandleInternals", "DUMP_METHOD_HANDLE_INTERNALS/**/*.class"),
+    ("string concatenation classes written out", ["-Djava.lang.invoke.StringConcatFactory.dump=true"],
+     "-Djava.lang.invoke.StringConcatFactory.dump", "stringConcatClasses/*.class"),
+    ("security trace", ["-Djava.security.debug=all"], "-Djava.security.debug", b"AES/CBC/PKCS5Padding"),
+    ("security trace by its other name", ["-Djava.security.auth.debug=all"], "-Djava.security.auth.debug",
+     b"AES/CBC/PKCS5Padding"),
+    ("class path lookups traced", ["-Dsun.misc.URLClassPath.debug=true"], "-Dsun.misc.URLClassPath.debug",
+     b"URLClassPath.getResource"),
+    ("proxy classes traced", ["-Djdk.proxy.debug=true"], "-Djdk.proxy.debug", b"PROXY: "),
+    ("a class histogram in the collector's log",
+     ["-XX:+UseSerialGC", "-XX:MetaspaceSize=1m", "-Xlog:gc*=trace:file={dump}/gc.log"], "-Xlog",
+     ("dump/gc.log", b"gc,classhisto")),
+]
+
+LATER_TRACES = {"security trace", "security trace by its other name", "class path lookups traced"}
+
+# -Xlog as the runtime reads it, judged by the loader's table: (option, admitted).
+LOG_SELECTIONS = [
+    ("-Xlog:gc", True), ("-Xlog:GC", True), ("-Xlog:gc=debug", True), ("-Xlog:gc+heap=trace", True),
+    ("-Xlog:gc*", True), ("-Xlog:gc*=info", True), ("-Xlog:gc+heap*=warning", True), ("-Xlog:safepoint*", True),
+    ("-Xlog:os+container=trace", True), ("-Xlog:gc,safepoint=debug,os", True), ("-Xlog:all=warning", True),
+    ("-Xlog:all=off", True), ("-Xlog:disable", True), ("-Xlog:async", True), ("-Xlog:gc:stderr", True),
+    ("-Xlog:gc:#1", True), ("-Xlog:gc:file=gc.log", True), ("-Xlog:gc:gc.log", True),
+    ('-Xlog:gc:file="a b.log"', True), ('-Xlog:gc:file="a:b.log"', True),
+    ("-Xlog:gc:stdout:uptime,tid,level,tags", True), ("-Xlog:gc:stdout:UT,tg", False),
+    ("-Xlog:gc:stdout:none", True), ("-Xlog:gc:file=gc.log::filecount=5,filesize=10m", True), ("-Xlog:gc::", True),
+    # All at info names every class loaded; so does an -Xlog without a selection.
+    ("-Xlog", False), ("-Xlog:", False), ("-Xlog::stdout", False), ("-Xlog:all", False), ("-Xlog:all=info", False),
+    ("-Xlog:all=trace", False),
+    # A wildcard past info takes in tag sets that name classes and compiled methods.
+    ("-Xlog:gc*=debug", False), ("-Xlog:gc*=trace", False), ("-Xlog:safepoint*=trace", False),
+    ("-Xlog:gc+classhisto=trace", False), ("-Xlog:gc+nmethod", False), ("-Xlog:class+load", False),
+    ("-Xlog:class*", False), ("-Xlog:gc,class+load", False), ("-Xlog:gc+class+load", False),
+    # What the loader does not understand.
+    ("-Xlog:gc+bogus", False), ("-Xlog:heap", False), ("-Xlog:gc=verbose", False), ("-Xlog:gc=", False),
+    ("-Xlog:gc,", False), ("-Xlog:*", False), ("-Xlog:gc:stdout:bogus", False), ("-Xlog:gc:a=b", False),
+    ("-Xlog:gc:stdout:uptime:bogus=1", False), ("-Xlog:gc:stdout:uptime:filecount", False),
+    ("-Xlog:gc:stdout:uptime:filecount=1:x", False), ("-Xlog:gc:stdout:uptime::", False),
+    ("-Xlog:disable,class+load", False), ("-Xlog:disable:stdout", False), ("-Xlog:help", False),
+    ("-Xlog:async:bogus", False), ("-Xlogx", False),
 ]
 
 FIXTURE = {}
@@ -156,12 +282,17 @@ def setUpModule():
     (fixture / "extra.security").write_text("jdk.security.provider.preferred=\n")
     agent = guard_env.build_jar(fixture, guard_env.DUMP_AGENT, ["Premain-Class: DumpAgent"])
     (fixture / "Busy.java").write_text(BUSY)
-    busy = guard_env.build_jar(fixture, fixture / "Busy.java", ["Main-Class: Busy"])
+    # For 11 javac joins strings through the runtime's string concatenation classes.
+    busy = guard_env.build_jar(fixture, fixture / "Busy.java", ["Main-Class: Busy"], release=11)
+    (fixture / "Recorder.java").write_text(RECORDER)
+    # The recorder's API is in the runtimes from 11.
+    recorder = guard_env.build_jar(fixture, fixture / "Recorder.java", ["Main-Class: Recorder"], release=11)
     java_home = Path(guard_env.jdk_tool("java")).parent.parent
     good = shipment.run(shipment.case_folder())
     if good.returncode != 0 or not good.stdout:
         raise RuntimeError("the archive does not run: %r" % good.stderr)
-    FIXTURE.update(shipment=shipment, busy=busy, good=good.stdout, first_line=good.stdout.splitlines()[0],
+    FIXTURE.update(shipment=shipment, busy=busy, recorder=recorder, judge=guard_env.OptionJudge(fixture / "judge"),
+                   good=good.stdout, first_line=good.stdout.splitlines()[0],
                    fill={"agent": agent, "libjdwp": java_home / "lib" / "libjdwp.so", "fixture": fixture})
 
 
@@ -192,15 +323,33 @@ class RefusesWhatItDoesNotAdmit(unittest.TestCase):
     def test_each_option_works_on_the_plain_jar(self):
         # Without this a refusal below could pass with an option that did nothing.
         cases = [(family, options, witness) for family, options, _, witness, _ in FAMILIES if witness]
-        results = guard_env.in_parallel(
-            lambda case: run_from(COMMAND_LINE, case[1], target=FIXTURE["busy"]), cases)
+        results = guard_env.in_parallel(lambda case: run_from(
+            COMMAND_LINE, case[1], target=FIXTURE["recorder" if case[0] in ON_RECORDER else "busy"]), cases)
         for (family, _, witness), (folder, _, result) in zip(cases, results):
             with self.subTest(family):
-                self.assertEqual(result.returncode, 0, result.stderr)
-                if isinstance(witness, bytes):
-                    self.assertIn(witness, result.stdout)
+                self.assert_witness(family, witness, folder, result)
+
+    def assert_witness(self, family, witness, folder, result):
+        """A witness is printed bytes, a file's glob, or (a file's glob, bytes in one of the files)."""
+        self.assertEqual(result.returncode, 0, result.stderr)
+        if isinstance(witness, bytes):
+            self.assertIn(witness, result.stdout + result.stderr)
+            return
+        pattern, content = witness if isinstance(witness, tuple) else (witness, None)
+        files = list(folder.glob(pattern))
+        self.assertTrue(files, "%s left no %s" % (family, pattern))
+        if content is not None:
+            self.assertTrue([f for f in files if content in f.read_bytes()], "no %s in %s" % (content, pattern))
+
+    def test_log_selections_as_the_runtime_reads_them(self):
+        verdicts = FIXTURE["judge"]([option for option, _ in LOG_SELECTIONS])
+        for option, admitted in LOG_SELECTIONS:
+            with self.subTest(option):
+                if admitted:
+                    self.assertIsNone(verdicts[option])
                 else:
-                    self.assertTrue(list(folder.glob(witness)), "%s left no %s" % (family, witness))
+                    self.assertIsNotNone(verdicts[option])
+                    self.assertTrue(verdicts[option].startswith("-Xlog"), verdicts[option])
 
     def test_each_family_through_each_variable_and_the_command_line(self):
         cases = [(family, options, name, overrides.get(source), source)
@@ -214,23 +363,22 @@ class RefusesWhatItDoesNotAdmit(unittest.TestCase):
                 for secret, form in FIXTURE["shipment"].secrets.items():
                     self.assertNotIn(form, output, secret)
 
-    def test_class_caches_of_a_later_release(self):
+    def test_what_a_later_release_writes_or_prints(self):
         java = later_runtime()
         if java is None:
             self.skipTest("no runtime of release 25 or later beside the suite's")
         plain = FIXTURE["shipment"].run(FIXTURE["shipment"].case_folder(), java=java)
         self.assertEqual((plain.returncode, plain.stdout), (0, FIXTURE["good"]), plain.stderr)
         controls = guard_env.in_parallel(
-            lambda case: run_from(COMMAND_LINE, case[1], target=FIXTURE["busy"], java=java), LATER_CACHES)
-        for (family, _, _, witness), (folder, _, result) in zip(LATER_CACHES, controls):
+            lambda case: run_from(COMMAND_LINE, case[1], target=FIXTURE["busy"], java=java), LATER_FAMILIES)
+        for (family, _, _, witness), (folder, _, result) in zip(LATER_FAMILIES, controls):
             with self.subTest(family, run="plain jar"):
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertTrue(list(folder.glob(witness)), "%s left no %s" % (family, witness))
-        cases = [(family, options, name, source) for family, options, name, _ in LATER_CACHES for source in SOURCES]
+                self.assert_witness(family, witness, folder, result)
+        cases = [(family, options, name, source) for family, options, name, _ in LATER_FAMILIES for source in SOURCES]
         results = guard_env.in_parallel(lambda case: run_from(case[3], case[1], java=java), cases)
         for (family, _, name, source), (folder, given, result) in zip(cases, results):
             with self.subTest(family=family, source=source):
-                self.assert_outcome(result, None, name, source, given)
+                self.assert_outcome(result, TRACED if family in LATER_TRACES else None, name, source, given)
                 self.assertEqual(FIXTURE["shipment"].leaks(folder), [], "written in the run's folders")
 
     def assert_outcome(self, result, outcome, name, source, given):
@@ -245,6 +393,13 @@ class RefusesWhatItDoesNotAdmit(unittest.TestCase):
             self.assertFalse([line for line in lines if line.startswith("refusing to run: ")], lines)
             return
         self.assertEqual(result.returncode, WATCHED, result.stderr)
+        if outcome == TRACED:
+            output = (result.stdout + result.stderr).decode(errors="replace")
+            for entry in FIXTURE["shipment"].classes:
+                if entry.endswith(".class"):
+                    self.assertNotIn(entry[:-len(".class")].replace("/", "."), output, "an application class traced")
+            lines = [line for line in lines if line.startswith("refusing to run: ")]
+            outcome = None
         self.assertEqual(len(lines), 1, lines)
         if outcome is not None:
             self.assertIn(outcome, lines[0])

@@ -87,6 +87,7 @@ final class EffectiveFlags {
                 "off").since(24),
         unset("AOTCacheOutput", "writes the loaded classes to an ahead-of-time cache").since(25),
         unset("DumpLoadedClassList", "writes the names of the loaded classes to a file"),
+        off("PrintClassHistogram", "prints the classes of the heap's objects when the runtime is sent a break"),
         off("DumpPerfMapAtExit", "writes the names of the compiled methods to a file").since(17).diagnostic(),
         unset("StartFlightRecording", "starts the flight recorder"),
         off("FlightRecorder", "starts the flight recorder"),
