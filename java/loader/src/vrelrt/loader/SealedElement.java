@@ -30,7 +30,7 @@ final class SealedElement extends ClassPathElement {
     private static final String MANIFEST = "META-INF/MANIFEST.MF";
     private static final String VERSIONS = "META-INF/versions/";
     /** JarFile's base version: versions from 8 up count, on a runtime after 8. */
-    private static final int BASE_VERSION = 8;
+    static final int BASE_VERSION = 8;
 
     /** Where the jar is, or would be, beside the archive: the archive's own URL for the main jar. */
     final URL location;

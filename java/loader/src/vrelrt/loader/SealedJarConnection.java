@@ -69,7 +69,7 @@ final class SealedJarConnection extends JarURLConnection {
     @Override
     public JarEntry getJarEntry() throws IOException {
         connect();
-        return entry == null ? null : ((SealedJarFile) getJarFile()).entryFor(getEntryName(), entry);
+        return entry == null ? null : ((SealedJarFile) getJarFile()).entryFor(entry);
     }
 
     @Override

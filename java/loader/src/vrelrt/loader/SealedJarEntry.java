@@ -11,9 +11,9 @@ import java.util.jar.JarEntry;
 import java.util.jar.Manifest;
 
 /**
- * An entry of a SealedJarFile, as a JarFile's own entry answers: its name
- * (a versioned entry under the name it was asked for, its real name under
- * META-INF/versions/N), its size and its time from the jar, its manifest
+ * An entry of a SealedJarFile, as an entry of the runtime's jar file of a
+ * jar: URL answers: its own name (a versioned entry's under
+ * META-INF/versions/N too), its size and its time from the jar, its manifest
  * section, and its signers once the entry has been read to its end through
  * the same jar file, as the runtime's verifier gives them. What the index
  * does not keep (compressed size, CRC, method, extra field, comment) is
@@ -23,8 +23,8 @@ final class SealedJarEntry extends JarEntry {
     final ArchiveIndex.Entry entry;
     private final SealedJarFile owner;
 
-    SealedJarEntry(String name, ArchiveIndex.Entry entry, SealedJarFile owner) {
-        super(name);
+    SealedJarEntry(ArchiveIndex.Entry entry, SealedJarFile owner) {
+        super(entry.name);
         this.entry = entry;
         this.owner = owner;
         setSize(entry.size);

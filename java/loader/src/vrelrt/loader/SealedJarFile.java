@@ -21,10 +21,11 @@ import java.util.zip.ZipEntry;
 
 /**
  * A read-only JarFile of one sealed jar, which a jar: connection to it
- * returns: it lists what the index lists, in the jar's order, directory
- * entries too, and decrypts an entry only when it is read. Opened with
- * #runtime, a multi-release jar finds an entry as the runtime's own loader
- * does; otherwise its base entries, as JarFile does by default.
+ * returns, answering as the runtime's jar file of a jar: URL does: it lists
+ * what the index lists, in the jar's order, directory entries too, finds an
+ * entry under its own name, and decrypts an entry only when it is read.
+ * Opened with #runtime, a multi-release jar finds an entry as the runtime's
+ * own loader does; otherwise its base entries.
  * JarFile needs a real zip file to stand on: the archive is one, and the
  * runtime shares its opened file among all who open it. Every public method
  * that reads entries is answered here, so nothing reads the archive's own
@@ -79,7 +80,7 @@ final class SealedJarFile extends JarFile {
     public JarEntry getJarEntry(String name) {
         ensureOpen();
         ArchiveIndex.Entry entry = element.resolve(name, versioned);
-        return entry == null ? null : entryFor(name, entry);
+        return entry == null ? null : new SealedJarEntry(entry, this);
     }
 
     @Override
@@ -93,12 +94,13 @@ final class SealedJarFile extends JarFile {
     }
 
     /**
-     * As JarFile's (Java 9 on): opened with #runtime, a multi-release jar
-     * lists each name once, as the entry this runtime finds for it, and
-     * leaves out the versions above it; otherwise every entry.
+     * As JarFile's (Java 9 on): a multi-release jar lists each name once, as
+     * the entry the jar file finds for it (this runtime's with #runtime, the
+     * base one otherwise), and leaves out the versions above that; any other
+     * jar every entry.
      */
     public Stream<JarEntry> versionedStream() {
-        if (!versioned || !element.multiRelease) {
+        if (!element.multiRelease) {
             return stream();
         }
         Set<String> names = new LinkedHashSet<String>();
@@ -145,10 +147,12 @@ final class SealedJarFile extends JarFile {
         super.close();
     }
 
-    /** The entry as a lookup of name found it: a versioned entry goes by the name asked for. */
-    SealedJarEntry entryFor(String name, ArchiveIndex.Entry entry) {
-        boolean versionedFind = entry.name.startsWith(VERSIONS) && !name.startsWith(VERSIONS);
-        return new SealedJarEntry(versionedFind ? name : entry.name, entry, this);
+    /**
+     * The entry a lookup found, under its own name: a versioned entry too,
+     * as the runtime's jar: connections name it.
+     */
+    SealedJarEntry entryFor(ArchiveIndex.Entry entry) {
+        return new SealedJarEntry(entry, this);
     }
 
     /** A fresh decrypted stream; read to its end, the entry's signers hold from then on in this jar file. */
@@ -189,7 +193,7 @@ final class SealedJarFile extends JarFile {
         ensureOpen();
         List<JarEntry> all = new ArrayList<JarEntry>(element.entries().size());
         for (ArchiveIndex.Entry entry : element.entries()) {
-            all.add(new SealedJarEntry(entry.name, entry, this));
+            all.add(new SealedJarEntry(entry, this));
         }
         return all;
     }
@@ -210,6 +214,7 @@ final class SealedJarFile extends JarFile {
             return null;
         }
         int version = SealedElement.versionOf(name);
-        return version < 0 || version > element.runtimeFeature ? null : name.substring(end + 1);
+        int highest = versioned ? element.runtimeFeature : SealedElement.BASE_VERSION;
+        return version < 0 || version > highest ? null : name.substring(end + 1);
     }
 }
