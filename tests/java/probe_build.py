@@ -6,6 +6,7 @@ entries of chosen times; compiled by the machine's javac for a given
 release. The jars are written entry by entry with zipfile, so the test
 decides which directory entries exist and what time each entry has.
 """
+import io
 import random
 import shutil
 import subprocess
@@ -73,6 +74,14 @@ def write_jar(path, entries, manifest=None, directories=True):
             jar.writestr(info, data)
 
 
+def nested_jar():
+    """A jar kept as an entry of the main jar, which only a copy of it on disk lets the runtime read."""
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w") as jar:
+        jar.writestr(zipfile.ZipInfo("inside.txt", STAMP), b"inside the nested jar")
+    return data.getvalue()
+
+
 def classes_of(root, package_folder):
     folder = root / package_folder
     return [(str(p.relative_to(root)).replace("\\", "/"), p.read_bytes()) for p in sorted(folder.glob("*.class"))]
@@ -105,6 +114,7 @@ def build(java, release, folder, keystore):
              ("META-INF/versions/99/probe/mr.txt", b"resource for 99"),
              ("META-INF/services/probe.Service", b"probe.MainService\n")]
     main += [("probe/sizes/%d.bin" % size, random.Random(size).randbytes(size)) for size in SIZES]
+    main.append(("probe/nested.jar", nested_jar()))
     write_jar(folder / "probe.jar", main, MAIN_MANIFEST)
     lib = folder / "lib"
     write_jar(lib / "a.jar", classes_of(root, "probe/liba") + [

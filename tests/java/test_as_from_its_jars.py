@@ -28,7 +28,8 @@ RELEASES = ("17", "8")
 # (name, environment): each run is made from the jars and from the archive.
 MODES = (("report", {}), ("uncaught exception", {"PROBE_MODE": "throw"}),
          ("missing class", {"PROBE_MODE": "missing"}), ("failing static initialiser", {"PROBE_CLINIT": "1"}),
-         ("own stack trace", {"PROBE_MODE": "selftrace"}), ("loader urls", {"PROBE_MODE": "urls"}))
+         ("own stack trace", {"PROBE_MODE": "selftrace"}), ("loader urls", {"PROBE_MODE": "urls"}),
+         ("jar cache", {"PROBE_MODE": "jarcache"}))
 # The report again, compiled for 17: where the runtime reads a jar's local times in its own zone, and on a
 # later runtime (its common pool, its multi-release versions).
 ZONE = "America/New_York"
@@ -169,6 +170,7 @@ class RunsAsFromItsJars(common.ToolTestCase):
             ("parallel stream", "[class true, resource true, services 3]"),
             ("async", "[class true, resource true, services 3]"),
             ("after own factory, new URL", "a note beside the data"),
+            ("temporary folder", "[]"),
             ("temporary files open", "[]"),
         ]
         for key in reports():
@@ -194,6 +196,21 @@ class RunsAsFromItsJars(common.ToolTestCase):
             "after addURL: [%s]" % ", ".join(class_path + ["HOME/lib/extra.jar"]),
             "added resource: jar:HOME/lib/extra.jar!/probe/extra/e.txt added at run time",
             "added class: from the application's loader, code source HOME/lib/extra.jar"])
+
+    def test_the_runtimes_copy_of_a_jar_never_takes_a_sealed_one(self):
+        """A jar entry reached through a protocol that hands out the loader's resources: from the jars the
+        runtime reads it from a copy in its temporary folder (open, deleted at once), from the archive
+        that copy is refused."""
+        for release in RELEASES:
+            plain, packed = FIXTURE["runs"][(release, "jar cache")]
+            with self.subTest(release=release):
+                printed = lines(plain.stdout)
+                self.assertEqual(printed[:2], ["nested jar through a class-path protocol: inside the nested jar",
+                                               "temporary folder: []"], plain.stderr)
+                self.assertRegex(printed[2], r"^temporary files open: \[.*/jar_cache[^/]*\.tmp \(deleted\)\]$")
+                self.assertEqual((packed.returncode, lines(packed.stdout), packed.stderr), (0, [
+                    "nested jar through a class-path protocol: java.io.IOException", "temporary folder: []",
+                    "temporary files open: []"], b""))
 
     def test_no_run_leaves_a_file_behind(self):
         """Every way of opening an entry ran; the runtime copies a jar it cannot open as a file into its

@@ -27,6 +27,8 @@ public final class Probe {
             Failures.ownTrace();
         } else if ("urls".equals(mode)) {
             new LoaderUrls(new Report()).run();
+        } else if ("jarcache".equals(mode)) {
+            new JarCache(new Report()).run();
         } else {
             Report report = new Report();
             new UrlChecks(report).run();

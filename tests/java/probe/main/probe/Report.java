@@ -85,7 +85,7 @@ final class Report {
         }
     }
 
-    /** What an attempt gives, or the exception's class and message. */
+    /** What an attempt gives, or the exception's class. */
     interface Attempt {
         Object run() throws Exception;
     }

@@ -48,14 +48,21 @@ final class ScanChecks {
         report.line("jar from URL text", report.norm(String.valueOf(JarUrlText.ownJar())));
     }
 
-    /** Last, once everything has been opened: a copy of a jar would still be open, if deleted already. */
+    /**
+     * Last, once everything has been opened: a copy of an entry would still
+     * be in the temporary folder if it is deleted at exit, and open if it
+     * was deleted at once.
+     */
     void temporaryFiles() throws IOException {
+        File folder = new File(System.getProperty("java.io.tmpdir"));
+        String[] files = folder.list();
+        report.line("temporary folder", files == null ? "none" : new TreeSet<String>(Arrays.asList(files)).toString());
         File[] descriptors = new File("/proc/self/fd").listFiles();
         if (descriptors == null) {
             report.line("temporary files open", "no /proc here");
             return;
         }
-        String temporary = new File(System.getProperty("java.io.tmpdir")).getCanonicalPath();
+        String temporary = folder.getCanonicalPath();
         List<String> open = new ArrayList<String>();
         for (File descriptor : descriptors) {
             try {
