@@ -23,8 +23,9 @@ import java.util.jar.Manifest;
  * with a slash; in a multi-release jar a name outside META-INF first finds
  * the entry under the highest META-INF/versions/N the runtime allows. Its
  * resources have the jar: URLs the runtime would give them from the plain
- * jar, held by the loader's jar: handler, and its JarFile views are made
- * and shared here.
+ * jar, held by the jar: handler it is given (which it knows only as a
+ * URLStreamHandler: the handler and its connections look elements up, never
+ * the other way round).
  */
 final class SealedElement extends ClassPathElement {
     private static final String MANIFEST = "META-INF/MANIFEST.MF";
@@ -52,8 +53,6 @@ final class SealedElement extends ClassPathElement {
     private final CodeSource[] codeSources;
     private volatile Manifest manifest;
     private volatile boolean manifestRead;
-    private SealedJarFile sharedBase;
-    private SealedJarFile sharedVersioned;
 
     SealedElement(ArchiveIndex.Element element, URL location, File archive, ApplicationEntries entries,
             CodeSigner[][] signerSets, int runtimeFeature, URLStreamHandler handler) {
@@ -138,33 +137,6 @@ final class SealedElement extends ClassPathElement {
     @Override
     URL classPathUrl() {
         return JarEntryUrl.url(locationText, "", handler);
-    }
-
-    /** The JarFile that connections using caches share, until someone closes it. */
-    synchronized SealedJarFile sharedView(boolean versioned) throws IOException {
-        SealedJarFile view = versioned ? sharedVersioned : sharedBase;
-        if (view == null) {
-            view = newView(versioned);
-            if (versioned) {
-                sharedVersioned = view;
-            } else {
-                sharedBase = view;
-            }
-        }
-        return view;
-    }
-
-    SealedJarFile newView(boolean versioned) throws IOException {
-        return new SealedJarFile(this, versioned, archive);
-    }
-
-    synchronized void viewClosed(SealedJarFile view) {
-        if (sharedBase == view) {
-            sharedBase = null;
-        }
-        if (sharedVersioned == view) {
-            sharedVersioned = null;
-        }
     }
 
     Manifest manifest() throws IOException {

@@ -61,7 +61,8 @@ final class SealedJarConnection extends JarURLConnection {
     public JarFile getJarFile() throws IOException {
         connect();
         if (jarFile == null) {
-            jarFile = getUseCaches() ? element.sharedView(runtimeVersioned()) : element.newView(runtimeVersioned());
+            jarFile = getUseCaches() ? SealedJarFile.shared(element, runtimeVersioned())
+                    : SealedJarFile.open(element, runtimeVersioned());
         }
         return jarFile;
     }

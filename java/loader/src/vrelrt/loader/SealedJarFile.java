@@ -1,7 +1,6 @@
 package vrelrt.loader;
 
 import java.io.ByteArrayInputStream;
-import java.io.File;
 import java.io.FilterInputStream;
 import java.io.IOException;
 import java.io.InputStream;
@@ -9,8 +8,10 @@ import java.security.CodeSigner;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.Enumeration;
+import java.util.HashMap;
 import java.util.LinkedHashSet;
 import java.util.List;
+import java.util.Map;
 import java.util.Set;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.jar.JarEntry;
@@ -34,6 +35,8 @@ import java.util.zip.ZipEntry;
  */
 final class SealedJarFile extends JarFile {
     private static final String VERSIONS = "META-INF/versions/";
+    /** Per sealed jar, the jar files connections that use caches share: [base, #runtime]. */
+    private static final Map<SealedElement, SealedJarFile[]> SHARED = new HashMap<SealedElement, SealedJarFile[]>();
 
     private final SealedElement element;
     private final boolean versioned;
@@ -43,10 +46,31 @@ final class SealedJarFile extends JarFile {
     private Manifest manifest;
     private boolean manifestRead;
 
-    SealedJarFile(SealedElement element, boolean versioned, File archive) throws IOException {
-        super(archive, false);
+    private SealedJarFile(SealedElement element, boolean versioned) throws IOException {
+        super(element.archive, false);
         this.element = element;
         this.versioned = versioned;
+    }
+
+    /** A jar file of its own, which the caller closes. */
+    static SealedJarFile open(SealedElement element, boolean versioned) throws IOException {
+        return new SealedJarFile(element, versioned);
+    }
+
+    /** The jar file that connections using caches share, until someone closes it, as the runtime's. */
+    static SealedJarFile shared(SealedElement element, boolean versioned) throws IOException {
+        synchronized (SHARED) {
+            SealedJarFile[] both = SHARED.get(element);
+            if (both == null) {
+                both = new SealedJarFile[2];
+                SHARED.put(element, both);
+            }
+            int which = versioned ? 1 : 0;
+            if (both[which] == null) {
+                both[which] = new SealedJarFile(element, versioned);
+            }
+            return both[which];
+        }
     }
 
     @Override
@@ -143,7 +167,12 @@ final class SealedJarFile extends JarFile {
     @Override
     public void close() throws IOException {
         closed = true;
-        element.viewClosed(this);
+        synchronized (SHARED) {
+            SealedJarFile[] both = SHARED.get(element);
+            if (both != null && both[versioned ? 1 : 0] == this) {
+                both[versioned ? 1 : 0] = null;
+            }
+        }
         super.close();
     }
 
