@@ -1,6 +1,7 @@
 package vrelrt.loader;
 
 import java.io.IOException;
+import java.io.InputStream;
 import java.net.URL;
 import java.net.URLClassLoader;
 import java.util.ArrayList;
@@ -106,6 +107,21 @@ final class ArchiveClassLoader extends URLClassLoader {
             urls.addAll(Collections.list(super.findResources(name)));
         }
         return Collections.enumeration(urls);
+    }
+
+    /**
+     * As ClassLoader's: the resource's URL opened. URLClassLoader's would
+     * also open the jar file of each jar: connection, to close with the
+     * loader; a sealed jar's stream holds no file.
+     */
+    @Override
+    public InputStream getResourceAsStream(String name) {
+        URL url = getResource(name);
+        try {
+            return url == null ? null : url.openStream();
+        } catch (IOException e) {
+            return null;
+        }
     }
 
     @Override

@@ -1,6 +1,7 @@
 package vrelrt.loader;
 
 import java.io.BufferedInputStream;
+import java.io.ByteArrayInputStream;
 import java.io.FileNotFoundException;
 import java.io.FilterInputStream;
 import java.io.IOException;
@@ -80,19 +81,19 @@ final class SealedJarConnection extends JarURLConnection {
             throw new IOException("no entry name specified");
         }
         refuseTheRuntimesJarCache();
-        final SealedJarFile jar = (SealedJarFile) getJarFile();
-        InputStream in = jar.streamOf(entry);
-        if (getUseCaches()) {
+        InputStream in = entryStream();
+        if (jarFile == null || getUseCaches()) {
             return in;
         }
         // Without caches the jar file is this stream's alone, as the runtime's is.
+        final SealedJarFile own = jarFile;
         return new FilterInputStream(in) {
             @Override
             public void close() throws IOException {
                 try {
                     super.close();
                 } finally {
-                    jar.close();
+                    own.close();
                 }
             }
         };
@@ -129,7 +130,7 @@ final class SealedJarConnection extends JarURLConnection {
             } else {
                 try {
                     connect();
-                    InputStream in = new BufferedInputStream(((SealedJarFile) getJarFile()).streamOf(entry));
+                    InputStream in = new BufferedInputStream(entryStream());
                     contentType = guessContentTypeFromStream(in);
                     in.close();
                 } catch (IOException e) {
@@ -174,6 +175,14 @@ final class SealedJarConnection extends JarURLConnection {
     @Override
     public Permission getPermission() throws IOException {
         return getJarFileURL().openConnection().getPermission();
+    }
+
+    /** A signed entry is read through the jar file, whose verifier then knows its signers. */
+    private InputStream entryStream() throws IOException {
+        if (element.signersOf(entry) != null) {
+            getJarFile();
+        }
+        return jarFile == null ? new ByteArrayInputStream(element.bytesOf(entry)) : jarFile.streamOf(entry);
     }
 
     private boolean runtimeVersioned() {
