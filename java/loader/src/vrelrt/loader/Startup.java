@@ -14,11 +14,11 @@ import java.security.MessageDigest;
  * are derived and the master key no longer, and a missing cipher is reported
  * before a wrong password; the application's loader, the jar: handler of its
  * sealed jars and the context loaders of its threads are in place before its
- * main class is loaded. The slow steps run beside the rest on threads of their own: the
- * check of the start options (starting the runtime's management), the
- * runtime's lookup of the cipher and MAC (loading its providers), and a
- * short one that lists the packages of the runtime's modules for the
- * application's loader.
+ * main class is loaded. The slow steps run beside the rest on threads of
+ * their own: the check of the start options (starting the runtime's
+ * management), the runtime's lookup of the cipher and MAC (loading its
+ * providers), and a short one that lists the packages of the runtime's
+ * modules for the application's loader.
  */
 final class Startup {
     private Startup() {
