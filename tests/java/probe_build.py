@@ -6,6 +6,8 @@ entries of chosen times; compiled by the machine's javac for a given
 release. The jars are written entry by entry with zipfile, so the test
 decides which directory entries exist and what time each entry has.
 """
+import io
+import random
 import shutil
 import subprocess
 import zipfile
@@ -19,12 +21,14 @@ STAMP = (2021, 3, 4, 5, 6, 8)
 TIMED = {"probe/timed/Script.src": (2020, 1, 2, 3, 4, 6), "probe/timed/Script.cls": (2020, 1, 2, 3, 4, 10)}
 CLASS_PATH = "lib/a.jar lib/missing.jar lib/b.jar lib/plain.jar lib/signed.jar conf/"
 MAIN_MANIFEST = ("Manifest-Version: 1.0\r\nMain-Class: %s\r\nClass-Path: %s\r\nMulti-Release: true\r\n"
-                 "Add-Opens: java.base/java.lang\r\nAdd-Exports: java.base/sun.security.x509\r\n"
+                 "Add-Opens: java.base/java.lang java.base/java.net\r\nAdd-Exports: java.base/sun.security.x509\r\n"
                  "Implementation-Title: probe-main\r\nImplementation-Version: 1.2\r\n"
                  "Implementation-Vendor: probe vendor\r\n\r\n"
                  "Name: probe/sealed/\r\nSealed: true\r\nImplementation-Title: sealed-section\r\n\r\n"
                  % (MAIN_CLASS, CLASS_PATH))
 KEYSTORE_PASSWORD = "probe-store"
+# Entries of the sizes around the archive's boundaries: a cipher block, 64 KiB (SizeChecks reads them).
+SIZES = (0, 1, 15, 16, 17, 65535, 65536, 65537)
 
 
 def tool(java, name):
@@ -42,7 +46,7 @@ def run(args, **options):
 
 def compile_probe(java, release, classes):
     """The probe's classes for RELEASE; the multi-release class for 9 in classes/v9."""
-    sources = sorted(str(p) for folder in ("main", "liba", "libb", "libc", "plain", "signed")
+    sources = sorted(str(p) for folder in ("main", "liba", "libb", "libc", "plain", "signed", "extra")
                      for p in (SOURCES / folder).rglob("*.java"))
     run([tool(java, "javac"), "--release", release, "-nowarn", "-d", classes / "all"] + sources)
     run([tool(java, "javac"), "--release", "9", "-nowarn", "-cp", classes / "all", "-d", classes / "v9",
@@ -70,6 +74,14 @@ def write_jar(path, entries, manifest=None, directories=True):
             jar.writestr(info, data)
 
 
+def nested_jar():
+    """A jar kept as an entry of the main jar, which only a copy of it on disk lets the runtime read."""
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w") as jar:
+        jar.writestr(zipfile.ZipInfo("inside.txt", STAMP), b"inside the nested jar")
+    return data.getvalue()
+
+
 def classes_of(root, package_folder):
     folder = root / package_folder
     return [(str(p.relative_to(root)).replace("\\", "/"), p.read_bytes()) for p in sorted(folder.glob("*.class"))]
@@ -83,7 +95,8 @@ def lib_manifest(title, class_path=None):
 
 
 def build(java, release, folder, keystore):
-    """The probe's shipment as the vendor has it, in FOLDER: probe.jar, lib/, conf/."""
+    """The probe's shipment as the vendor has it, in FOLDER: probe.jar, lib/, conf/ (and lib/extra.jar, which
+    no Class-Path names)."""
     classes = folder.parent / ("classes-" + folder.name)
     compile_probe(java, release, classes)
     root = classes / "all"
@@ -100,6 +113,8 @@ def build(java, release, folder, keystore):
              ("META-INF/versions/11/probe/mr.txt", b"resource for 11"),
              ("META-INF/versions/99/probe/mr.txt", b"resource for 99"),
              ("META-INF/services/probe.Service", b"probe.MainService\n")]
+    main += [("probe/sizes/%d.bin" % size, random.Random(size).randbytes(size)) for size in SIZES]
+    main.append(("probe/nested.jar", nested_jar()))
     write_jar(folder / "probe.jar", main, MAIN_MANIFEST)
     lib = folder / "lib"
     write_jar(lib / "a.jar", classes_of(root, "probe/liba") + [
@@ -112,6 +127,9 @@ def build(java, release, folder, keystore):
     write_jar(lib / "plain.jar", classes_of(root, "probe/plain") + [("probe/plain/p.txt", b"kept plain")],
               lib_manifest("lib-plain"))
     write_jar(lib / "signed.jar", classes_of(root, "probe/signed"), lib_manifest("lib-signed"))
+    # No Class-Path names it: the probe adds it to its class loader at run time.
+    write_jar(lib / "extra.jar", classes_of(root, "probe/extra") + [("probe/extra/e.txt", b"added at run time")],
+              lib_manifest("lib-extra"))
     sign(java, lib / "signed.jar", keystore)
     (folder / "conf").mkdir()
     (folder / "conf" / "settings.txt").write_text("from the folder\n")

@@ -3,15 +3,20 @@
 (a main jar, library jars its Class-Path names, a folder), runs from its
 jars and from the archive, and must print the same: its resource URLs and
 their connections, directory and multi-release entries, manifests,
-packages, code sources and signers, class-path order and services, the
-context loaders of other threads, and the way a launch fails. It runs once
-compiled for 17 and once for 8, both on the machine's runtime.
+packages, code sources and signers, class-path order and services, each
+jar as a class-path scanner lists it through its jar: connection, entries
+of every size, the context loaders of other threads, and the way a launch
+fails. It runs compiled for 17 and for 8 on the machine's runtime, the
+report also in a time zone other than UTC and on a later runtime where one
+is installed; no run leaves or holds a decrypted byte in a file.
 
     python3 tests/java/test_as_from_its_jars.py --jars OUT_DIR [--java JAVA]
 """
 import concurrent.futures
+import os
 import re
 import shutil
+import subprocess
 import tempfile
 import zipfile
 from pathlib import Path
@@ -23,7 +28,12 @@ RELEASES = ("17", "8")
 # (name, environment): each run is made from the jars and from the archive.
 MODES = (("report", {}), ("uncaught exception", {"PROBE_MODE": "throw"}),
          ("missing class", {"PROBE_MODE": "missing"}), ("failing static initialiser", {"PROBE_CLINIT": "1"}),
-         ("own stack trace", {"PROBE_MODE": "selftrace"}))
+         ("own stack trace", {"PROBE_MODE": "selftrace"}), ("loader urls", {"PROBE_MODE": "urls"}),
+         ("jar cache", {"PROBE_MODE": "jarcache"}))
+# The report again, compiled for 17: where the runtime reads a jar's local times in its own zone, and on a
+# later runtime (its common pool, its multi-release versions).
+ZONE = "America/New_York"
+LATER_RUNTIME = Path("/usr/lib/jvm/temurin-25-jdk-amd64/bin/java")
 RUN_SECONDS = 120
 FIXTURE = {}
 
@@ -37,9 +47,13 @@ def setUpModule():
     with concurrent.futures.ThreadPoolExecutor(len(RELEASES)) as pool:
         built = dict(zip(RELEASES, pool.map(lambda release: shipments(java, release, tmp, store), RELEASES)))
     FIXTURE["shipments"] = built
-    jobs = [(release, mode, env) for release in RELEASES for mode, env in MODES]
+    # (release, mode, environment, java)
+    jobs = [(release, mode, env, java) for release in RELEASES for mode, env in MODES]
+    jobs.append(("17", "report in " + ZONE, {"TZ": ZONE}, java))
+    if LATER_RUNTIME.is_file():
+        jobs.append(("17", "report on a later runtime", {}, str(LATER_RUNTIME)))
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
-        runs = list(pool.map(lambda job: (job[:2], both_ways(built[job[0]], job[2])), jobs))
+        runs = list(pool.map(lambda job: (job[:2], both_ways(built[job[0]], job[2], job[3], tmp)), jobs))
     FIXTURE["runs"] = dict(runs)
 
 
@@ -58,68 +72,157 @@ def shipments(java, release, tmp, store):
     packer = common.pack(main, common.COMMITTED_KEY, packed / "probe.jar", "--plain", plain / "lib" / "plain.jar")
     if packer.returncode != 0:
         raise RuntimeError("packing the probe failed: " + packer.stderr.decode(errors="replace"))
-    # A folder on the Class-Path is shipped as it is, beside the archive.
+    # A folder on the Class-Path is shipped as it is, beside the archive, and so is a jar the probe adds
+    # to its class loader itself.
     shutil.copytree(plain / "conf", packed / "conf")
+    shutil.copy(plain / "lib" / "extra.jar", packed / "lib" / "extra.jar")
     return plain, packed, packer
 
 
-def both_ways(shipment, env):
+def both_ways(shipment, env, java, tmp):
+    """Each run with a temporary folder of its own, which must stay empty."""
     plain, packed, _ = shipment
     block = common.key_block(FIXTURE["fields"])
-    from_jar = common.run_jar(plain / "probe.jar", env=env, cwd=plain, timeout=RUN_SECONDS)
-    from_archive = common.run_jar(packed / "probe.jar", block, env=env, cwd=packed, timeout=RUN_SECONDS)
-    return from_jar, from_archive
+    runs = []
+    for jar, stdin, cwd in ((plain / "probe.jar", b"", plain), (packed / "probe.jar", block, packed)):
+        temporary = Path(tempfile.mkdtemp(prefix="tmp-", dir=tmp))
+        result = subprocess.run([java, *common.LAUNCHER_JVM_OPTIONS, "-Djava.io.tmpdir=" + str(temporary), "-jar",
+                                 str(jar)], input=stdin, capture_output=True, env=common.clean_env(**env), cwd=cwd,
+                                timeout=RUN_SECONDS)
+        result.temporary = temporary
+        runs.append(result)
+    return tuple(runs)
 
 
 def lines(data):
     return data.decode("utf-8", "replace").splitlines()
 
 
+def reports():
+    """The keys of the report runs that were made."""
+    return [key for key in FIXTURE["runs"] if key[1].startswith("report")]
+
+
 class RunsAsFromItsJars(common.ToolTestCase):
     def test_every_report_line_matches(self):
-        for release in RELEASES:
-            plain, packed = FIXTURE["runs"][(release, "report")]
-            with self.subTest(release=release):
+        for key in reports():
+            plain, packed = FIXTURE["runs"][key]
+            with self.subTest(run=key):
                 self.assertEqual((plain.returncode, plain.stderr), (0, b""))
                 self.assertGreater(len(lines(plain.stdout)), 60)
                 for number, (want, got) in enumerate(zip(lines(plain.stdout), lines(packed.stdout))):
-                    self.assertEqual(got, want, "release %s, line %d" % (release, number + 1))
+                    self.assertEqual(got, want, "%s, line %d" % (key, number + 1))
                 self.assertEqual(len(lines(packed.stdout)), len(lines(plain.stdout)))
                 self.assertEqual((packed.returncode, packed.stderr), (0, b""))
 
+    def test_the_report_runs_where_it_means_to(self):
+        """The zone moves the jars' local times, and the later runtime is tried where it is installed."""
+        times = {key: dict(line.split(": ", 1) for line in lines(FIXTURE["runs"][key][0].stdout))["times"]
+                 for key in (("17", "report"), ("17", "report in " + ZONE))}
+        self.assertNotEqual(times[("17", "report")], times[("17", "report in " + ZONE)])
+        if not LATER_RUNTIME.is_file():
+            self.skipTest("no later runtime at %s: the report ran on this machine's only" % LATER_RUNTIME)
+        self.assertIn(("17", "report on a later runtime"), FIXTURE["runs"])
+
     def test_the_report_sees_what_each_item_is_about(self):
         """The plain run itself shows each behaviour, so equal lines mean the archive gives it too."""
-        plain, _ = FIXTURE["runs"][("17", "report")]
-        printed = dict(line.split(": ", 1) for line in lines(plain.stdout))
+        main = "jar:HOME/probe.jar!/"
         cases = [
-            ("url", "<probe.jar>/probe/data/a.xsd"),
+            ("url", main + "probe/data/a.xsd"),
             ("sibling reads", '<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"/>'),
             ("xml with relative DTD", "entity from the relative DTD"),
-            ("type <probe.jar>/probe/data/a.xml", "application/xml"),
+            ("type %sprobe/data/a.xml" % main, "application/xml"),
             ("url URI resolves", "java.lang.IllegalArgumentException"),
-            ("type <probe.jar>/probe/Probe.class", "application/java-vm"),
-            ("type <probe.jar>/probe/data/page.bin", "image/gif"),
+            ("type %sprobe/Probe.class" % main, "application/java-vm"),
+            ("type %sprobe/data/page.bin" % main, "image/gif"),
             ("times", "compiled is newer: true"),
-            ("dir without slash", "<probe.jar>/probe/data"),
-            ("dirs in every jar", "[<probe.jar>/probe/data/, <lib/a.jar>/probe/data]"),
+            ("dir without slash", main + "probe/data"),
+            ("dirs in every jar", "[%sprobe/data/, jar:HOME/lib/a.jar!/probe/data]" % main),
             ("dir of a jar without dir entries", "null"),
             ("folder resource", "HOME/conf/settings.txt"),
             ("versioned class", "9"),
-            ("versioned resource", "<probe.jar>/META-INF/versions/11/probe/mr.txt"),
+            ("versioned resource", main + "META-INF/versions/11/probe/mr.txt"),
+            ("versioned url probe/mr.txt", "base resource, entry probe/mr.txt probe/mr.txt"),
+            ("versioned url probe/mr.txt#runtime",
+             "resource for 11, entry META-INF/versions/11/probe/mr.txt META-INF/versions/11/probe/mr.txt"),
             ("sealed package", "sealed-section true true"),
             ("opened by the manifest", "true"),
             ("exported by the manifest", "CN=x"),
+            ("code source probe.Probe", "HOME/probe.jar [] signers []"),
+            ("code source probe.liba.AService", "HOME/lib/a.jar [] signers []"),
             ("code source probe.signed.S", "CN=Probe Signer,O=Probe"),
             ("all dups", "[a, c, b]"),
             ("services", "[main, a, b]"),
-            ("plain jar resource", "<lib/plain.jar>/probe/plain/p.txt"),
+            ("plain jar resource", "jar:HOME/lib/plain.jar!/probe/plain/p.txt"),
+            ("size 0", "stream 0 e3b0c44298fc, url 0 e3b0c44298fc, connection 0 0 e3b0c44298fc, jar file 0 0 e3b0c44298fc"),
+            ("size 65537", "connection 65537 65537 "),
+            ("scan HOME/probe.jar", "HOME/probe.jar "),
+            ("scan HOME/probe.jar", "probe/data/ 0 "),
+            ("scan HOME/lib/c.jar", "HOME/lib/c.jar 3 entries, title lib-c"),
+            ("scan HOME/lib/missing.jar", "java.nio.file.NoSuchFileException"),
+            ("scan HOME/lib/plain.jar", "title lib-plain"),
+            ("scan HOME/conf/", "folder [settings.txt]"),
+            ("folder connection probe/data", "probe/data/ true 0 HOME/probe.jar reads 0 "),
+            ("root connection", "null null HOME/probe.jar x-java/jar java.io.IOException"),
+            ("signed entry in its jar file", "before reading null, after 1 signer 1 certificates, fresh entry 1"),
+            ("closed jar file", "java.lang.IllegalStateException"),
+            ("jar from URL text", "HOME/probe.jar"),
             ("parallel stream", "[class true, resource true, services 3]"),
             ("async", "[class true, resource true, services 3]"),
             ("after own factory, new URL", "a note beside the data"),
+            ("temporary folder", "[]"),
+            ("temporary files open", "[]"),
         ]
-        for key, fragment in cases:
-            with self.subTest(key):
-                self.assertIn(fragment, printed.get(key, "<missing>"))
+        for key in reports():
+            printed = dict(line.split(": ", 1) for line in lines(FIXTURE["runs"][key][0].stdout))
+            for name, fragment in cases:
+                with self.subTest(run=key, line=name):
+                    self.assertIn(fragment, printed.get(name, "<missing>"))
+        order = [line.split(": ", 1)[0] for line in lines(FIXTURE["runs"][("17", "report")][0].stdout)
+                 if line.startswith("scan ")]
+        self.assertEqual(order, ["scan HOME/" + jar for jar in ("probe.jar", "lib/a.jar", "lib/c.jar", "lib/missing.jar",
+                                                                "lib/b.jar", "lib/plain.jar", "lib/signed.jar", "conf/")])
+
+    def test_the_loader_lists_its_class_path_as_urls(self):
+        """From the jars the runtime's own loader is no URLClassLoader; the archive's lists every element in
+        the runtime's order, each as a URL a scanner reads it through, and takes a jar added as plugin hosts add one."""
+        plain, packed = FIXTURE["runs"][("17", "loader urls")]
+        self.assertEqual((plain.returncode, lines(plain.stdout)), (0, ["loader urls: not a URLClassLoader"]))
+        self.assertEqual((packed.returncode, packed.stderr), (0, b""))
+        class_path = ["jar:HOME/probe.jar!/", "jar:HOME/lib/a.jar!/", "jar:HOME/lib/c.jar!/", "HOME/lib/missing.jar",
+                      "jar:HOME/lib/b.jar!/", "HOME/lib/plain.jar", "jar:HOME/lib/signed.jar!/", "HOME/conf/"]
+        self.assertEqual(lines(packed.stdout), [
+            "loader urls: [%s]" % ", ".join(class_path),
+            "after addURL: [%s]" % ", ".join(class_path + ["HOME/lib/extra.jar"]),
+            "added resource: jar:HOME/lib/extra.jar!/probe/extra/e.txt added at run time",
+            "added class: from the application's loader, code source HOME/lib/extra.jar"])
+
+    def test_the_runtimes_copy_of_a_jar_never_takes_a_sealed_one(self):
+        """A jar entry reached through a protocol that hands out the loader's resources: from the jars the
+        runtime reads it from a copy in its temporary folder (open, deleted at once), from the archive
+        that copy is refused."""
+        for release in RELEASES:
+            plain, packed = FIXTURE["runs"][(release, "jar cache")]
+            with self.subTest(release=release):
+                printed = lines(plain.stdout)
+                self.assertEqual(printed[:2], ["nested jar through a class-path protocol: inside the nested jar",
+                                               "temporary folder: []"], plain.stderr)
+                self.assertRegex(printed[2], r"^temporary files open: \[.*/jar_cache[^/]*\.tmp \(deleted\)\]$")
+                self.assertEqual((packed.returncode, lines(packed.stdout), packed.stderr), (0, [
+                    "nested jar through a class-path protocol: java.io.IOException", "temporary folder: []",
+                    "temporary files open: []"], b""))
+
+    def test_no_run_leaves_a_file_behind(self):
+        """Every way of opening an entry ran; the runtime copies a jar it cannot open as a file into its
+        temporary folder, so each run's stays empty, and the packed folder holds what was shipped alone."""
+        for key, runs in FIXTURE["runs"].items():
+            for way, run in zip(("plain", "packed"), runs):
+                with self.subTest(run=key, way=way):
+                    self.assertEqual(sorted(os.listdir(run.temporary)), [])
+        for release, (_, packed, _) in FIXTURE["shipments"].items():
+            with self.subTest(release=release):
+                self.assertEqual(sorted(str(p.relative_to(packed)) for p in packed.rglob("*") if p.is_file()),
+                                 ["conf/settings.txt", "lib/extra.jar", "lib/plain.jar", "probe.jar"])
 
     def test_failed_launches_print_as_from_the_jar(self):
         for release in RELEASES:
@@ -173,12 +276,13 @@ class PackerSaysWhatItCannotKeep(common.ToolTestCase):
         _, packed, packer = FIXTURE["shipments"]["17"]
         warnings = lines(packer.stderr)
         cases = [("missing jar", "Class-Path entry lib/missing.jar of "), ("folder", "conf/ of "),
-                 ("code opening its own jar", "probe.OwnJar may open its own jar file as a zip"),
-                 ("code taking jar: URLs apart", "probe.JarUrlText looks for a jar file in resource URLs")]
+                 ("code opening its own jar", "probe.OwnJar may open its own jar file as a zip")]
         for name, fragment in cases:
             with self.subTest(name):
                 self.assertTrue(any(fragment in line and line.startswith("packer: warning: ") for line in warnings),
                                 warnings)
+        self.assertFalse([line for line in warnings if "JarUrlText" in line],
+                         "a jar: URL's text names the jar's file as from the jar")
         self.assertTrue((packed / "lib" / "plain.jar").is_file(), "the plain jar goes beside the archive")
         with zipfile.ZipFile(packed / "probe.jar") as archive:
             names = archive.namelist()

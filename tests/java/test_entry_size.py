@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """The largest entry an archive may hold opens under the launcher's runtime
-options, one byte more is refused by the packer, and a runtime too small to
-open an entry ends with the loader's one line instead of a stack trace.
+options, read every way an application reads one (the class loader's
+stream, the URL's, its jar: connection's and that connection's JarFile),
+one byte more is refused by the packer, and a runtime too small to open an
+entry ends with the loader's one line instead of a stack trace. The smaller
+sizes of the table (empty, a byte, a cipher block and 64 KiB, each and one
+byte either side) are read the same ways by the probe (SizeChecks) of
+test_as_from_its_jars.py.
 
     python3 tests/java/test_entry_size.py --jars OUT_DIR [--java JAVA]
 """
@@ -15,17 +20,35 @@ import java_env as common
 
 MAX_ENTRY_BYTES = 64 << 20
 BIG_ENTRY = "big.bin"
-# Reads the big entry whole and prints its length and digest.
+# Reads the big entry whole each way and prints its length and digest.
 READER = {"big/Read.java": """package big;
 
 import java.io.InputStream;
+import java.net.JarURLConnection;
+import java.net.URL;
 import java.security.MessageDigest;
+import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
 
 public final class Read {
     public static void main(String[] args) throws Exception {
+        ClassLoader loader = Read.class.getClassLoader();
+        print("stream", loader.getResourceAsStream("big.bin"));
+        URL url = loader.getResource("big.bin");
+        print("url", url.openStream());
+        JarURLConnection connection = (JarURLConnection) url.openConnection();
+        System.out.println("connection length: " + connection.getContentLengthLong());
+        print("connection", connection.getInputStream());
+        JarFile file = connection.getJarFile();
+        JarEntry entry = file.getJarEntry("big.bin");
+        System.out.println("jar file entry size: " + entry.getSize());
+        print("jar file", file.getInputStream(entry));
+    }
+
+    private static void print(String way, InputStream stream) throws Exception {
         MessageDigest sha256 = MessageDigest.getInstance("SHA-256");
         long length = 0;
-        try (InputStream in = Read.class.getClassLoader().getResourceAsStream("big.bin")) {
+        try (InputStream in = stream) {
             byte[] chunk = new byte[1 << 16];
             for (int n; (n = in.read(chunk)) != -1; length += n) {
                 sha256.update(chunk, 0, n);
@@ -35,7 +58,7 @@ public final class Read {
         for (byte b : sha256.digest()) {
             hex.append(String.format("%02x", b));
         }
-        System.out.println("big.bin: " + length + " bytes, SHA-256 " + hex);
+        System.out.println("big.bin by " + way + ": " + length + " bytes, SHA-256 " + hex);
     }
 }
 """}
@@ -82,7 +105,9 @@ class HoldsEntriesToWhatTheLoaderCanOpen(common.ToolTestCase):
                                "the big entry must not have shrunk when deflated")
         plain = common.run_jar(at_limit)
         self.assertEqual(plain.returncode, 0, plain.stderr)
-        self.assertIn(f"big.bin: {MAX_ENTRY_BYTES} bytes".encode(), plain.stdout)
+        for way in ("stream", "url", "connection", "jar file"):
+            self.assertIn(f"big.bin by {way}: {MAX_ENTRY_BYTES} bytes".encode(), plain.stdout)
+        self.assertIn(f"jar file entry size: {MAX_ENTRY_BYTES}".encode(), plain.stdout)
         block = common.key_block(FIXTURE["fields"])
         ran = common.run_jar(archive, block)
         self.assertEqual((ran.returncode, ran.stdout, ran.stderr), (0, plain.stdout, plain.stderr))

@@ -1,6 +1,7 @@
 package vrelrt.loader;
 
 import java.io.IOException;
+import java.io.InputStream;
 import java.net.URL;
 import java.net.URLClassLoader;
 import java.util.ArrayList;
@@ -18,8 +19,12 @@ import java.util.jar.Manifest;
  * element's code source and their package from that element's manifest, as
  * the runtime's application loader defines a jar's. Its parent is the
  * platform loader, which keeps the loader's own classes out of the
- * application's sight. It stays a URLClassLoader, with no URLs of its own,
- * for what code expects of one (definePackage with a manifest, close).
+ * application's sight. It is a URLClassLoader, as scanners that walk the
+ * class loaders expect: getURLs() lists the class path in its order, each
+ * element as a URL through which its entries can be read (jar:JAR!/ for a
+ * sealed jar, whose connection leads to its JarFile view; a plain jar's or a
+ * folder's own file: URL), and a URL added with addURL is searched after
+ * them by URLClassLoader itself.
  */
 final class ArchiveClassLoader extends URLClassLoader {
     static {
@@ -27,6 +32,7 @@ final class ArchiveClassLoader extends URLClassLoader {
     }
 
     private final List<ClassPathElement> elements;
+    private volatile boolean hasAdded;
 
     ArchiveClassLoader(List<ClassPathElement> elements, ClassLoader parent) {
         super(new URL[0], parent);
@@ -67,6 +73,13 @@ final class ArchiveClassLoader extends URLClassLoader {
                 }
             }
         }
+        if (hasAdded) {
+            try {
+                return super.findClass(name);
+            } catch (ClassNotFoundException notInTheAddedUrls) {
+                // Reported below as the application's loader reports it.
+            }
+        }
         throw LaunchTraces.asApplicationLoaders(new ClassNotFoundException(name));
     }
 
@@ -78,11 +91,11 @@ final class ArchiveClassLoader extends URLClassLoader {
                 return found.url();
             }
         }
-        return null;
+        return hasAdded ? super.findResource(name) : null;
     }
 
     @Override
-    public Enumeration<URL> findResources(String name) {
+    public Enumeration<URL> findResources(String name) throws IOException {
         List<URL> urls = new ArrayList<URL>();
         for (ClassPathElement element : elements) {
             ClassPathElement.Found found = element.find(name);
@@ -90,7 +103,43 @@ final class ArchiveClassLoader extends URLClassLoader {
                 urls.add(found.url());
             }
         }
+        if (hasAdded) {
+            urls.addAll(Collections.list(super.findResources(name)));
+        }
         return Collections.enumeration(urls);
+    }
+
+    /**
+     * As ClassLoader's: the resource's URL opened. URLClassLoader's would
+     * also open the jar file of each jar: connection, to close with the
+     * loader; a sealed jar's stream holds no file.
+     */
+    @Override
+    public InputStream getResourceAsStream(String name) {
+        URL url = getResource(name);
+        try {
+            return url == null ? null : url.openStream();
+        } catch (IOException e) {
+            return null;
+        }
+    }
+
+    @Override
+    public URL[] getURLs() {
+        URL[] added = super.getURLs();
+        URL[] all = new URL[elements.size() + added.length];
+        for (int i = 0; i < elements.size(); i++) {
+            all[i] = elements.get(i).classPathUrl();
+        }
+        System.arraycopy(added, 0, all, elements.size(), added.length);
+        return all;
+    }
+
+    /** As plugin hosts call it through reflection: the URL goes after the class path. */
+    @Override
+    protected void addURL(URL url) {
+        super.addURL(url);
+        hasAdded = true;
     }
 
     /** The decrypted class bytes are cleared as soon as the class is defined. */

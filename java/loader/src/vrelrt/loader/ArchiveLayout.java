@@ -28,7 +28,7 @@ public final class ArchiveLayout {
     public static final int NO_BLOB = 0;
     /**
      * The archive's plain service entry through which a Java 9 or later
-     * runtime finds the handler of the loader's resource URLs.
+     * runtime finds the application's own URL handlers, in its sealed jars.
      */
     public static final String HANDLER_SERVICE = "META-INF/services/java.net.spi.URLStreamHandlerProvider";
     public static final String HANDLER_PROVIDER = "vrelrt.loader.VrelHandlerProvider";

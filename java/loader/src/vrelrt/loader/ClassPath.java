@@ -4,6 +4,7 @@ import java.io.File;
 import java.net.MalformedURLException;
 import java.net.URISyntaxException;
 import java.net.URL;
+import java.net.URLStreamHandler;
 import java.security.CodeSigner;
 import java.util.ArrayList;
 import java.util.List;
@@ -20,7 +21,9 @@ final class ClassPath {
     private ClassPath() {
     }
 
-    static ClassPath of(ApplicationEntries entries, URL archive) throws LoaderFailure {
+    /** jarHandler holds the sealed jars' URLs; archiveFile is the file archive names. */
+    static ClassPath of(ApplicationEntries entries, URL archive, File archiveFile, URLStreamHandler jarHandler)
+            throws LoaderFailure {
         CodeSigner[][] signers = SignerSets.decode(entries.index.signerSets);
         // A runtime of unknown release gets a multi-release jar's base entries.
         int feature = JavaRelease.feature(8);
@@ -34,7 +37,8 @@ final class ClassPath {
                 continue;
             }
             if (element.kind == ArchiveLayout.ELEMENT_SEALED) {
-                SealedElement sealed = new SealedElement(element, location, entries, signers, feature);
+                SealedElement sealed = new SealedElement(element, location, archiveFile, entries, signers, feature,
+                        jarHandler);
                 path.sealed.add(sealed);
                 path.elements.add(sealed);
             } else {

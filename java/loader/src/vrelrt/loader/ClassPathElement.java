@@ -17,6 +17,9 @@ abstract class ClassPathElement {
     /** The entry a class loader lookup of the name finds here, or null. */
     abstract Found find(String name);
 
+    /** The element as its class loader's getURLs() lists it, a URL through which its entries can be read. */
+    abstract URL classPathUrl();
+
     /** One entry as a class loader lookup found it. */
     abstract static class Found {
         abstract URL url();

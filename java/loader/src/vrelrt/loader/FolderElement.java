@@ -26,6 +26,11 @@ final class FolderElement extends ClassPathElement {
     }
 
     @Override
+    URL classPathUrl() {
+        return location;
+    }
+
+    @Override
     Found find(String name) {
         final URL url;
         final File file;

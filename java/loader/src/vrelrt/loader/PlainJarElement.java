@@ -45,7 +45,8 @@ final class PlainJarElement extends ClassPathElement {
         final URL url;
         try {
             String urlName = isMultiRelease(open) ? realName(entry) : name;
-            url = new URL("jar", "", -1, location + "!/" + PathCodec.encode(urlName));
+            // Held by the runtime's own handler, as from its own loader.
+            url = RuntimeJarUrls.parse(JarEntryUrl.text(location.toString(), urlName));
         } catch (MalformedURLException e) {
             return null;
         }
@@ -77,6 +78,11 @@ final class PlainJarElement extends ClassPathElement {
                 return jar().getManifest();
             }
         };
+    }
+
+    @Override
+    URL classPathUrl() {
+        return location;
     }
 
     private synchronized JarFile jar() {

@@ -12,13 +12,13 @@ import java.security.MessageDigest;
  * have been judged (a runtime set to dump its heap could otherwise write the
  * password out before it is refused), the password lives only until the keys
  * are derived and the master key no longer, and a missing cipher is reported
- * before a wrong password; the application's loader, its URL protocol and
- * the context loaders of its threads are in place before its main class is
- * loaded. The slow steps run beside the rest on threads of their own: the
- * check of the start options (starting the runtime's management), the
- * runtime's lookup of the cipher and MAC (loading its providers), and a
- * short one that lists the packages of the runtime's modules for the
- * application's loader.
+ * before a wrong password; the application's loader, the jar: handler of its
+ * sealed jars and the context loaders of its threads are in place before its
+ * main class is loaded. The slow steps run beside the rest on threads of
+ * their own: the check of the start options (starting the runtime's
+ * management), the runtime's lookup of the cipher and MAC (loading its
+ * providers), and a short one that lists the packages of the runtime's
+ * modules for the application's loader.
  */
 final class Startup {
     private Startup() {
@@ -48,30 +48,14 @@ final class Startup {
         requirePassword(keys, header);
         ApplicationEntries entries = ApplicationEntries.open(archive, cipher);
 
-        ClassPath classPath = ClassPath.of(entries, archiveUrl);
+        ClassPath classPath = ClassPath.of(entries, archiveUrl, archiveFile, new SealedJarHandler());
         ClassLoader platform = ClassLoader.getSystemClassLoader().getParent();
         ArchiveClassLoader loader = new ArchiveClassLoader(classPath.elements, platform);
-        SealedResourceHandler.register(classPath.sealed, loader);
-        knowTheProtocolOnJava8();
+        SealedJars.register(classPath.sealed, loader);
+        SealedJarHandler.install();
         CommonPoolThreads.install(loader);
         Thread.currentThread().setContextClassLoader(loader);
         return MainClass.load(loader, entries.index.mainClass);
-    }
-
-    /**
-     * Java 8 finds a protocol's handler only through the handler packages
-     * the property lists, which the loader extends; later runtimes find it
-     * through the archive's provider entry, and the property stays as the
-     * application left it.
-     */
-    private static void knowTheProtocolOnJava8() {
-        if (JavaRelease.feature(8) > 8) {
-            return;
-        }
-        String property = "java.protocol.handler.pkgs";
-        String packages = System.getProperty(property, "");
-        String ours = "vrelrt.loader.protocol";
-        System.setProperty(property, packages.isEmpty() ? ours : packages + "|" + ours);
     }
 
     /** The verifier binds the password and the other three fields to this archive. */

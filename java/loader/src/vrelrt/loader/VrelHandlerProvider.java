@@ -7,24 +7,22 @@ import java.util.ServiceConfigurationError;
 import java.util.ServiceLoader;
 
 /**
- * How a Java 9 or later runtime learns the vrel protocol: the archive's
- * plain META-INF/services entry names this class, and the runtime asks it,
- * through the system class loader, for every protocol it has no handler
- * for yet. The application's own handlers (its URLStreamHandlerProvider
- * services, then the PACKAGE.PROTOCOL.Handler classes of the packages
- * java.protocol.handler.pkgs lists) sit in its sealed entries, which the
- * system class loader cannot see, so they are asked here, through the
- * application's loader, in the order the runtime would have asked them.
- * Built apart from the rest of the loader: the class it extends exists only
- * from Java 9, and no Java 8 runtime ever loads this one.
+ * How a Java 9 or later runtime finds the application's own URL handlers:
+ * the archive's plain META-INF/services entry names this class, and the
+ * runtime asks it, through the system class loader, for every protocol it
+ * has no handler for yet. Those handlers (the application's
+ * URLStreamHandlerProvider services, then the PACKAGE.PROTOCOL.Handler
+ * classes of the packages java.protocol.handler.pkgs lists) sit in its
+ * sealed entries, which the system class loader cannot see, so they are
+ * asked here, through the application's loader, in the order the runtime
+ * would have asked them. Built apart from the rest of the loader: the class
+ * it extends exists only from Java 9, and no Java 8 runtime ever loads this
+ * one.
  */
 public final class VrelHandlerProvider extends URLStreamHandlerProvider {
     @Override
     public URLStreamHandler createURLStreamHandler(String protocol) {
-        if (SealedResourceHandler.PROTOCOL.equals(protocol)) {
-            return new SealedResourceHandler();
-        }
-        ClassLoader application = SealedResourceHandler.applicationLoader();
+        ClassLoader application = SealedJars.applicationLoader();
         if (application == null) {
             return null;
         }

@@ -5,9 +5,9 @@ import java.nio.file.Path;
 import java.security.CodeSigner;
 import java.util.ArrayList;
 import java.util.Collections;
+import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.TreeMap;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
@@ -18,8 +18,9 @@ import vrelrt.loader.ArchiveLayout;
  * entries too, each with its bytes, its size and time, and the signers the
  * runtime would give it. The jar is opened with verification and each entry
  * read to its end, so a signed jar whose signature fails is refused here
- * rather than failing when the class is loaded. Entries are sorted by name
- * so the archive does not depend on the jar's entry order.
+ * rather than failing when the class is loaded. Entries keep the jar's own
+ * order, in which a JarFile of it lists them (scanners find classes, and
+ * frameworks register them, in that order).
  */
 final class ApplicationJar {
     final Path path;
@@ -54,7 +55,7 @@ final class ApplicationJar {
 
     static ApplicationJar read(Path path) throws PackFailure {
         // A name the jar holds twice finds its last entry, as ZipFile finds it.
-        Map<String, Entry> entries = new TreeMap<String, Entry>();
+        Map<String, Entry> entries = new LinkedHashMap<String, Entry>();
         try (JarFile jar = new JarFile(path.toFile(), true)) {
             Manifest manifest = jar.getManifest();
             for (JarEntry entry : Collections.list(jar.entries())) {

@@ -22,7 +22,7 @@ import vrelrt.loader.ArchiveLayout;
  *   META-INF/services/java.net.spi.URLStreamHandlerProvider  the loader's URL handler (plaintext)
  *   VREL-INF/header        magic, version, PBKDF2 iterations, salt, password verifier (plaintext)
  *   VREL-INF/data/N        blob N: the N-th file entry of the application's sealed jars, in
- *                          class-path order and by name within a jar (sealed)
+ *                          class-path order and in the jar's order within a jar (sealed)
  *   VREL-INF/index         blob 0: Main-Class, class path, entry names and their facts (sealed)
  * </pre>
  * A sealed blob is deflate, then the key file's cipher with an IV of its own,

@@ -7,31 +7,30 @@ import java.util.ArrayList;
 import java.util.List;
 
 /**
- * Finds code that may open its own jar file as a zip, which from the
- * archive holds only sealed entries: a jar with classes whose constant pool
- * walks to a jar file (its code source's location, or a jar: URL it takes
- * apart) and classes that open zip files (ZipFile, JarFile, a zip file
- * system, a zip stream), the same class or two of one jar. And code that
- * looks for its jar file in the text of a resource URL, expecting
- * jar:file:JAR!/ENTRY, which from the archive is a vrel: URL. A look at
- * the constant pool only: it can miss such code, or name code that opens
- * other zips, so it warns and never refuses.
+ * Finds code that may open a jar of the application by its file, which from
+ * the archive is the archive (holding only sealed entries) or no file at
+ * all: a jar with classes whose constant pool walks to a jar file (its code
+ * source's location, a jar: URL it takes apart, the file URL of a jar:
+ * connection, the java.class.path property) and classes that open zip files
+ * (ZipFile, JarFile, a zip file system, a zip stream), the same class or two
+ * of one jar. A look at the constant pool only: it can miss such code, or
+ * name code that opens other zips, so it warns and never refuses.
  */
 final class OwnJarScan {
     private static final String[] WALKS = {"java/security/ProtectionDomain.getCodeSource",
-        "java/security/CodeSource.getLocation"};
+        "java/security/CodeSource.getLocation", "java/net/JarURLConnection.getJarFileURL"};
+    /** String constants that name a jar's file or the class path, as code that parses them holds them. */
+    private static final String[] WALK_TEXTS = {"jar:", "java.class.path"};
     private static final String[] OPENS = {"java/util/zip/ZipFile.<init>", "java/util/jar/JarFile.<init>",
         "java/nio/file/FileSystems.newFileSystem", "java/util/zip/ZipInputStream.<init>",
         "java/util/jar/JarInputStream.<init>"};
 
     private static final int WALKS_TO_ITS_JAR = 1;
     private static final int OPENS_ZIPS = 2;
-    private static final int PARSES_JAR_URLS = 4;
 
     private final List<String> both = new ArrayList<String>();
     private final List<String> walkers = new ArrayList<String>();
     private final List<String> openers = new ArrayList<String>();
-    private final List<String> parsers = new ArrayList<String>();
 
     void scan(String entryName, byte[] data) {
         if (!entryName.endsWith(".class") || data == null) {
@@ -40,10 +39,6 @@ final class OwnJarScan {
         String name = entryName.substring(0, entryName.length() - ".class".length()).replace('/', '.');
         try {
             int found = uses(data);
-            if ((found & PARSES_JAR_URLS) != 0) {
-                parsers.add(name);
-            }
-            found &= WALKS_TO_ITS_JAR | OPENS_ZIPS;
             if (found == (WALKS_TO_ITS_JAR | OPENS_ZIPS)) {
                 both.add(name);
             } else if (found == WALKS_TO_ITS_JAR) {
@@ -58,8 +53,8 @@ final class OwnJarScan {
 
     /** One warning for the jar just scanned, if it holds such code; then ready for the next jar. */
     void report(String jar) {
-        String advice = ", which from the archive holds only sealed entries; ship the files such code reads"
-                + " beside the archive";
+        String advice = ", which from the archive is the archive, holding only sealed entries, or no file at all;"
+                + " ship the files such code reads beside the archive";
         if (!both.isEmpty()) {
             Warnings.warn(jar + ": " + names(both) + " may open " + (both.size() == 1 ? "its" : "their")
                     + " own jar file as a zip" + advice);
@@ -68,15 +63,9 @@ final class OwnJarScan {
                     : " find their jar file and ") + names(openers) + (openers.size() == 1 ? " opens" : " open")
                     + " zip files: together they may open the jar as a zip" + advice);
         }
-        if (!parsers.isEmpty()) {
-            Warnings.warn(jar + ": " + names(parsers) + (parsers.size() == 1 ? " looks" : " look")
-                    + " for a jar file in resource URLs of the form jar:file:JAR!/ENTRY; from the archive they are"
-                    + " vrel: URLs, so such code finds no jar there");
-        }
         both.clear();
         walkers.clear();
         openers.clear();
-        parsers.clear();
     }
 
     private static String names(List<String> classes) {
@@ -85,7 +74,7 @@ final class OwnJarScan {
                 + (classes.size() > shown ? " and " + (classes.size() - shown) + " more" : "");
     }
 
-    /** WALKS_TO_ITS_JAR, OPENS_ZIPS and PARSES_JAR_URLS, as the class's constant pool shows them. */
+    /** WALKS_TO_ITS_JAR and OPENS_ZIPS, as the class's constant pool shows them. */
     private static int uses(byte[] data) throws IOException {
         DataInputStream in = new DataInputStream(new ByteArrayInputStream(data));
         if (in.readInt() != 0xCAFEBABE) {
@@ -126,12 +115,12 @@ final class OwnJarScan {
         }
         boolean walks = false;
         boolean opens = false;
-        boolean parses = false;
         for (int i = 1; i < count; i++) {
             String text = isString[i] ? utf8[refs[i][0]] : null;
-            if (text != null && text.startsWith("jar:")) {
-                walks = true;
-                parses |= text.startsWith("jar:file:");
+            if (text != null) {
+                for (String each : WALK_TEXTS) {
+                    walks |= text.startsWith(each);
+                }
             }
             String member = member(utf8, refs, i);
             if (member != null) {
@@ -139,7 +128,7 @@ final class OwnJarScan {
                 opens |= matches(member, OPENS);
             }
         }
-        return (walks ? WALKS_TO_ITS_JAR : 0) | (opens ? OPENS_ZIPS : 0) | (parses ? PARSES_JAR_URLS : 0);
+        return (walks ? WALKS_TO_ITS_JAR : 0) | (opens ? OPENS_ZIPS : 0);
     }
 
     /** CLASS.NAME of a method reference, or null. */

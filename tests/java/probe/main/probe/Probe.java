@@ -4,7 +4,8 @@ package probe;
  * Reports, one line each, what the runtime shows an application about its
  * own classes and resources, so a run from its jars and a run from the
  * archive can be compared line by line. PROBE_MODE picks a run that ends in
- * one of the ways a launch can fail instead.
+ * one of the ways a launch can fail instead, or one that shows the
+ * application's class loader's own URLs.
  */
 public final class Probe {
     static {
@@ -24,13 +25,21 @@ public final class Probe {
             Failures.missingClass();
         } else if ("selftrace".equals(mode)) {
             Failures.ownTrace();
+        } else if ("urls".equals(mode)) {
+            new LoaderUrls(new Report()).run();
+        } else if ("jarcache".equals(mode)) {
+            new JarCache(new Report()).run();
         } else {
             Report report = new Report();
             new UrlChecks(report).run();
             new JarChecks(report).run();
+            new SizeChecks(report).run();
+            ScanChecks scans = new ScanChecks(report);
+            scans.run();
             new ThreadChecks(report).run();
             // Last: a factory can be set once per runtime.
             new UrlChecks(report).withOwnFactory();
+            scans.temporaryFiles();
         }
     }
 }

@@ -9,18 +9,24 @@ import java.util.Enumeration;
 import java.util.List;
 
 /**
- * Prints the probe's lines. A URL's scheme and location are the one thing a
- * run from the archive may show differently, so both are written the same
- * way for both runs: the folder the probe runs from becomes HOME, and the
- * jar of a jar: or vrel: URL becomes the jar's path below it in angle
- * brackets.
+ * Prints the probe's lines. The folder the probe runs from is the one thing
+ * the two runs may show differently, so it is written HOME/ in both, as a
+ * URL and as a path; URLs are printed whole, protocol and all.
  */
 final class Report {
     private final String home;
+    private final String homePath;
 
     Report() {
         String location = Probe.class.getProtectionDomain().getCodeSource().getLocation().toString();
         home = location.substring(0, location.lastIndexOf('/') + 1);
+        String path;
+        try {
+            path = new java.io.File(new java.net.URI(home)).getPath() + java.io.File.separator;
+        } catch (java.net.URISyntaxException e) {
+            throw new IllegalStateException(e);
+        }
+        homePath = path;
     }
 
     void line(String key, Object value) {
@@ -28,9 +34,7 @@ final class Report {
     }
 
     String norm(String text) {
-        String out = text.replace(home, "HOME/");
-        out = out.replaceAll("(jar|vrel):HOME/([^!]*)!/", "<$2>/");
-        return out;
+        return text.replace(home, "HOME/").replace(homePath, "HOME/");
     }
 
     String url(URL url) {
@@ -59,7 +63,29 @@ final class Report {
         }
     }
 
-    /** What an attempt gives, or the exception's class and message. */
+    /** The length of a stream's bytes and the start of their SHA-256, which tells any two contents apart. */
+    static String digest(InputStream stream) throws IOException {
+        if (stream == null) {
+            return "null";
+        }
+        try (InputStream in = stream) {
+            java.security.MessageDigest sha256 = java.security.MessageDigest.getInstance("SHA-256");
+            long length = 0;
+            byte[] chunk = new byte[8192];
+            for (int n; (n = in.read(chunk)) != -1; length += n) {
+                sha256.update(chunk, 0, n);
+            }
+            StringBuilder hex = new StringBuilder();
+            for (byte b : java.util.Arrays.copyOf(sha256.digest(), 6)) {
+                hex.append(String.format("%02x", b));
+            }
+            return length + " " + hex;
+        } catch (java.security.NoSuchAlgorithmException e) {
+            throw new IllegalStateException(e);
+        }
+    }
+
+    /** What an attempt gives, or the exception's class. */
     interface Attempt {
         Object run() throws Exception;
     }

@@ -1,0 +1,5 @@
+package realapp.plugins;
+
+public interface Plugin {
+    String run();
+}

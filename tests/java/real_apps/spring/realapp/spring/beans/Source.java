@@ -1,0 +1,5 @@
+package realapp.spring.beans;
+
+public interface Source {
+    String name();
+}
