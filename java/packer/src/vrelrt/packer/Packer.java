@@ -51,12 +51,12 @@ public final class Packer {
             KeyMaterial keys = KeyMaterial.derive(settings, salt, options.iterations);
             byte[] verifier = keys.verifier();
             BlobSealer sealer = new BlobSealer(settings, keys);
+            PlainJars.stage(application.classPath, out, staging);
             try (OutputStream stream = staging.create(out, "archive")) {
                 write(stream, new Contents(options.iterations, salt, verifier, sealer, application, loader));
             } catch (IOException e) {
                 throw new PackFailure("archive " + out + ": cannot be written (" + SystemReason.of(e) + ")");
             }
-            PlainJars.stage(application.classPath, out, staging);
         } catch (InvalidKeyException | InvalidAlgorithmParameterException e) {
             throw new PackFailure("key file " + options.keyFile + ": the cipher rejects its key size or IV size"
                     + (e.getMessage() == null ? "" : ": " + e.getMessage()));

@@ -38,15 +38,19 @@ final class Staging implements AutoCloseable {
     void folder(Path folder, String what) throws PackFailure {
         Path absolute = folder.toAbsolutePath().normalize();
         List<Path> missing = new ArrayList<Path>();
-        for (Path at = absolute; at != null && !Files.isDirectory(at); at = at.getParent()) {
+        Path at = absolute;
+        for (; at != null && !Files.exists(at); at = at.getParent()) {
             missing.add(0, at);
+        }
+        if (at != null && !Files.isDirectory(at)) {
+            throw new PackFailure(what + " " + folder + ": cannot be made (" + at + " is a file, not a folder)");
         }
         synchronized (lock) {
             requireRunning();
-            for (Path at : missing) {
+            for (Path made : missing) {
                 try {
-                    Files.createDirectory(at);
-                    madeFolders.add(at);
+                    Files.createDirectory(made);
+                    madeFolders.add(made);
                 } catch (IOException e) {
                     throw new PackFailure(what + " " + folder + ": cannot be made (" + SystemReason.of(e) + ")");
                 }

@@ -47,7 +47,7 @@ final class SystemReason {
                 return lowerFirst(message.substring(open + 2, message.length() - 1));
             }
         }
-        return message == null || message.isEmpty() ? e.getClass().getSimpleName() : message;
+        return message == null || message.isEmpty() ? e.getClass().getSimpleName() : lowerFirst(message);
     }
 
     private static String lowerFirst(String text) {
