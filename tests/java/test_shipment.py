@@ -15,7 +15,7 @@ import tempfile
 import zipfile
 from pathlib import Path
 
-from java_env import (CONFIG, COMMITTED_KEY, REPO, ToolTestCase, built_in, key_block, key_fields, pack,
+from java_env import (CONFIG, COMMITTED_KEY, REPO, ToolTestCase, built_in, jdk_tool, key_block, key_fields, pack,
                       rewrite_zip, run_suite, ship, write_key_file)
 
 sys.path.insert(0, str(REPO / "tests" / "image"))
@@ -24,6 +24,7 @@ import check_image  # noqa: E402
 ARCHIVE = built_in.ARCHIVE_NAME
 MARKER = b"\x89VREL-RECORD\r\n\x1a\n"
 TEMPLATE = "vrelrt/packer/launcher-template.exe"
+FILLER_HARNESS = Path(__file__).resolve().parent / "harness" / "FillerHarness.java"
 FIXTURE = {}
 
 # Passwords whose launchers must show no key field in the clear.
@@ -153,6 +154,22 @@ class FilledLauncher(ToolTestCase):
             for encoded in encodings(fields[3]):
                 self.assertNotIn(encoded, exe[max(start - len(encoded) + 1, 0):end + len(encoded) - 1])
         self.assertTrue(block_tool(out / "launcher.exe") == key_block(fields), "the key read back differs")
+
+    def test_no_fill_of_many_shows_a_field_where_its_template_shows_none(self):
+        # Thousands of fills, in one runtime: a one-byte password, which a
+        # byte of the checksum shows now and then, and a two-byte one whose
+        # UTF-16LE form a masked byte before an unused one shows now and
+        # then; the packer must have chosen another mask each time.
+        harness = folder() / "harness"
+        subprocess.run([jdk_tool("javac"), "-nowarn", "-cp", str(CONFIG["pack_jar"]), "-d", str(harness),
+                        str(FILLER_HARNESS)], check=True, capture_output=True)
+        for password, fills in ((b"z", 5000), ("\u00e4".encode(), 2000)):
+            with self.subTest(password=password):
+                ran = subprocess.run([CONFIG["java"], "-cp", "%s:%s" % (harness, CONFIG["pack_jar"]),
+                                      "vrelrt.packer.FillerHarness", password.hex(), str(fills)],
+                                     capture_output=True, timeout=600)
+                self.assertEqual(ran.returncode, 0, ran.stderr)
+                self.assertEqual(ran.stdout.decode().splitlines(), ["fills %d" % fills])
 
     def test_each_source_of_the_digests(self):
         archive = FIXTURE["archive"]
