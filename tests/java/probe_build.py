@@ -1,6 +1,7 @@
 """Builds the probe application (tests/java/probe) the way a vendor ships
 one: a main jar whose Class-Path names its library jars (one of them naming
-another, one kept plain, one signed, one missing) and a folder, with
+another, one kept plain, one signed and time-stamped, one missing until
+the application is packed) and a folder, with
 directory entries, a multi-release class, per-package manifest sections,
 entries of chosen times; compiled by the machine's javac for a given
 release. The jars are written entry by entry with zipfile, so the test
@@ -82,7 +83,7 @@ def lib_manifest(title, class_path=None):
     return text + "\r\n"
 
 
-def build(java, release, folder, keystore):
+def build(java, release, folder, keystore, tsa_url):
     """The probe's shipment as the vendor has it, in FOLDER: probe.jar, lib/, conf/."""
     classes = folder.parent / ("classes-" + folder.name)
     compile_probe(java, release, classes)
@@ -112,7 +113,7 @@ def build(java, release, folder, keystore):
     write_jar(lib / "plain.jar", classes_of(root, "probe/plain") + [("probe/plain/p.txt", b"kept plain")],
               lib_manifest("lib-plain"))
     write_jar(lib / "signed.jar", classes_of(root, "probe/signed"), lib_manifest("lib-signed"))
-    sign(java, lib / "signed.jar", keystore)
+    sign(java, lib / "signed.jar", keystore, tsa_url)
     (folder / "conf").mkdir()
     (folder / "conf" / "settings.txt").write_text("from the folder\n")
     return folder / "probe.jar"
@@ -126,5 +127,12 @@ def keystore(java, folder):
     return store
 
 
-def sign(java, jar, store):
-    run([tool(java, "jarsigner"), "-keystore", store, "-storepass", KEYSTORE_PASSWORD, jar, "probe"])
+def sign(java, jar, store, tsa_url):
+    run([tool(java, "jarsigner"), "-keystore", store, "-storepass", KEYSTORE_PASSWORD, "-tsa", tsa_url, jar, "probe"])
+
+
+def add_late_jar(folder):
+    """lib/missing.jar, which the Class-Path names and which is not there when the application is packed:
+    a vendor may ship it beside the archive later, as the runtime would find it beside the jar."""
+    write_jar(folder / "lib" / "missing.jar", [("probe/late/late.txt", b"from a jar put there after packing")],
+              lib_manifest("lib-late"))

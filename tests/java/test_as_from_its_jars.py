@@ -18,6 +18,7 @@ from pathlib import Path
 
 import java_env as common
 import probe_build
+from time_stamp_authority import TimeStampAuthority
 
 RELEASES = ("17", "8")
 # (name, environment): each run is made from the jars and from the archive.
@@ -34,8 +35,9 @@ def setUpModule():
     java = common.CONFIG["java"]
     store = probe_build.keystore(java, tmp)
     FIXTURE["fields"] = common.key_fields(common.COMMITTED_KEY)
-    with concurrent.futures.ThreadPoolExecutor(len(RELEASES)) as pool:
-        built = dict(zip(RELEASES, pool.map(lambda release: shipments(java, release, tmp, store), RELEASES)))
+    with TimeStampAuthority() as tsa, concurrent.futures.ThreadPoolExecutor(len(RELEASES)) as pool:
+        built = dict(zip(RELEASES, pool.map(lambda release: shipments(java, release, tmp, store, tsa.url),
+                                            RELEASES)))
     FIXTURE["shipments"] = built
     jobs = [(release, mode, env) for release in RELEASES for mode, env in MODES]
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
@@ -47,11 +49,11 @@ def tearDownModule():
     FIXTURE["tmp"].cleanup()
 
 
-def shipments(java, release, tmp, store):
+def shipments(java, release, tmp, store, tsa_url):
     """(plain folder, packed folder, packer result) for one release."""
     plain = tmp / ("plain-" + release)
     plain.mkdir()
-    main = probe_build.build(java, release, plain, store)
+    main = probe_build.build(java, release, plain, store, tsa_url)
     packed = tmp / ("packed-" + release)
     packed.mkdir()
     # The archive takes the main jar's name, so both runs' code sources read alike.
@@ -60,6 +62,8 @@ def shipments(java, release, tmp, store):
         raise RuntimeError("packing the probe failed: " + packer.stderr.decode(errors="replace"))
     # A folder on the Class-Path is shipped as it is, beside the archive.
     shutil.copytree(plain / "conf", packed / "conf")
+    for folder in (plain, packed):
+        probe_build.add_late_jar(folder)
     return plain, packed, packer
 
 
@@ -110,6 +114,8 @@ class RunsAsFromItsJars(common.ToolTestCase):
             ("opened by the manifest", "true"),
             ("exported by the manifest", "CN=x"),
             ("code source probe.signed.S", "CN=Probe Signer,O=Probe"),
+            ("time stamp probe.signed.S", "[by [O=Probe,CN=Probe Time Stamps] at 20"),
+            ("jar put there after packing", "<lib/missing.jar>/probe/late/late.txt from a jar put there after packing"),
             ("all dups", "[a, c, b]"),
             ("services", "[main, a, b]"),
             ("plain jar resource", "<lib/plain.jar>/probe/plain/p.txt"),
@@ -148,7 +154,9 @@ class RefusesToStartAsTheLauncherDoes(common.ToolTestCase):
         tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
         plain = FIXTURE["shipments"]["17"][0]
         block = common.key_block(FIXTURE["fields"])
-        cases = [("no such class", "probe.Nope", "Could not find or load main class probe.Nope"),
+        # A Main-Class no jar holds is refused by the packer; one in a jar
+        # kept plain that is gone at run time is missing to both.
+        cases = [("no such class", "probe.plain.P", "Could not find or load main class probe.plain.P"),
                  ("no main method", "probe.MainService", "Main method not found in class probe.MainService"),
                  ("main not static", "probe.InstanceMain", "Main method is not static in class probe.InstanceMain")]
         for name, main_class, fragment in cases:
@@ -159,7 +167,9 @@ class RefusesToStartAsTheLauncherDoes(common.ToolTestCase):
                 common.rewrite_zip(plain / "probe.jar", jar, lambda n, d, c=main_class: d.replace(
                     b"Main-Class: probe.Probe", b"Main-Class: " + c.encode()) if n == "META-INF/MANIFEST.MF" else d)
                 archive = folder / "archive.vrel"
-                self.assertEqual(common.pack(jar, common.COMMITTED_KEY, archive).returncode, 0)
+                packed = common.pack(jar, common.COMMITTED_KEY, archive, "--plain", folder / "lib" / "plain.jar")
+                self.assertEqual(packed.returncode, 0, packed.stderr)
+                (folder / "lib" / "plain.jar").unlink()
                 from_jar = common.run_jar(jar, cwd=folder, timeout=RUN_SECONDS)
                 from_archive = common.run_jar(archive, block, cwd=folder, timeout=RUN_SECONDS)
                 self.assertEqual(from_jar.returncode, 1)
