@@ -211,6 +211,33 @@ class FilledLauncher(ToolTestCase):
         self.assertEqual((made.returncode, made.stdout.decode()), (0, ARCHIVE + "\n"), made.stderr)
 
 
+def readme_usage():
+    """The README's usage block: the one that starts as --help starts."""
+    text = (REPO / "README.md").read_text()
+    start = text.index("```\nusage: java -jar vrel-pack.jar") + 4
+    return text[start:text.index("```", start)]
+
+
+class Usage(ToolTestCase):
+    def test_help_is_the_option_table_and_the_readmes_usage(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag):
+                shown = ship(flag)
+                self.assertEqual((shown.returncode, shown.stderr), (0, b""))
+                self.assertEqual(shown.stdout.decode(), readme_usage())
+        archive_only = subprocess.run([CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--help"],
+                                      capture_output=True)
+        self.assertEqual(archive_only.returncode, 0)
+        self.assertIn(b"--out ARCHIVE", archive_only.stdout)
+        self.assertNotIn(b"--icon", archive_only.stdout)
+
+    def test_version_is_one_line(self):
+        shown = ship("--version")
+        self.assertEqual((shown.returncode, shown.stderr), (0, b""))
+        self.assertRegex(shown.stdout.decode(), r"^vrel-pack\.jar \d+\.\d+: archive format \d+, runs on Java 8 or later;"
+                         r" launcher template [0-9a-f]{16}, settings record layout \d+\n$")
+
+
 class BrokenTemplates(ToolTestCase):
     def test_a_template_whose_record_is_not_there_once_and_empty(self):
         with zipfile.ZipFile(CONFIG["pack_jar"]) as jar:
