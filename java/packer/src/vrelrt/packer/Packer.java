@@ -2,6 +2,7 @@ package vrelrt.packer;
 
 import java.io.IOException;
 import java.io.OutputStream;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.security.GeneralSecurityException;
 import java.security.InvalidAlgorithmParameterException;
@@ -30,6 +31,9 @@ public final class Packer {
 
     /** packer.jar: the archive, and its plain jars, at options.out. */
     static void pack(PackerOptions options) throws PackFailure {
+        if (Files.isDirectory(options.out)) {
+            throw new PackFailure("archive " + options.out + ": is a folder; --out names the archive's file");
+        }
         CipherSettings settings = KeyFile.read(options.keyFile);
         try (Staging staging = new Staging()) {
             CheckedApplication application = CheckedApplication.of(options);
