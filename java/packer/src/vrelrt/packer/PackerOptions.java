@@ -120,6 +120,9 @@ final class PackerOptions {
             choices.add(source.with == null ? source.name : source.name + " with " + source.with);
             chosen += given.containsKey(source.name) || source.with != null && given.containsKey(source.with) ? 1 : 0;
         }
+        if (chosen != 1 && sources.size() == 1) {
+            throw usage(choices.get(0) + " is required", mode);
+        }
         if (chosen != 1) {
             throw usage("give one of " + join(choices, ", ").replaceFirst(", ([^,]*)$", " or $1"), mode);
         }

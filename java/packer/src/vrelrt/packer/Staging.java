@@ -65,7 +65,7 @@ final class Staging implements AutoCloseable {
      */
     OutputStream create(Path target, String what) throws PackFailure {
         Path parent = target.toAbsolutePath().getParent();
-        folder(parent, what + " " + target + ": its folder");
+        folder(parent, what + " " + target + "'s folder");
         Path staged = parent.resolve(target.getFileName() + SUFFIX);
         synchronized (lock) {
             requireRunning();
