@@ -2,20 +2,19 @@
 # Builds the launcher's template and vrel-pack.jar (build/vrel-pack.jar), then
 # makes the launcher for one archive with that jar, as a vendor would.
 #
-#   ./build.sh [--jar APP.jar [--plain JAR]... | --archive FILE | --md5 HEX --sha1 HEX]
-#              [--key-file FILE] [--icon FILE.png] [--out FILE]
+#   ./build.sh [PACKER OPTION]... [--out FILE]
 #
-# --jar packs an application jar, and the jars its Class-Path names but those
-# given with --plain, into the encrypted archive, writes it beside the exe
-# under the name the launcher expects (the --plain jars beside it, where the
-# Class-Path names them) and fills the launcher for it; --archive
-# takes an archive packed before; --md5 and --sha1 give the digests of one
-# made elsewhere. With none of them: the sample application, packed with the
-# key file (by default the sample key). The key file holds four lines: algorithm, key size, IV size,
-# password. Prints the digests and the path of the exe it wrote.
-# LAUNCHER_BUILD_DIR picks the build tree; PACK_SEED (hex) makes packing
-# reproducible, which it is for the sample; PACK_ITERATIONS sets the key
-# derivation's PBKDF2 count (packer default 10,000).
+# Every option but --out goes to vrel-pack.jar as it is, which checks it
+# (java -jar build/vrel-pack.jar --help lists them): --jar APP.jar packs an
+# application, --archive FILE takes an archive packed before, --md5 HEX
+# --sha1 HEX the digests of one made elsewhere; --key-file, --plain, --icon,
+# --seed and --iterations as the packer takes them. With none of --jar,
+# --archive and --md5: the sample application, packed reproducibly.
+# --key-file defaults to the sample key, a key for trying things only.
+# --out names the exe (default build/dist/launcher.exe); the archive and
+# the plain jars go beside it. Prints the digests and the path of the exe.
+# LAUNCHER_BUILD_DIR picks the build tree; PACK_SEED (hex) and
+# PACK_ITERATIONS add --seed and --iterations to a packing with --jar.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -26,50 +25,34 @@ fail() {
   exit 2
 }
 
-jar="" archive="" md5="" sha1="" key_file="" icon="" out=""
-plain=()
+out=""
+packer=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
-    --plain)
-      [[ $# -ge 2 ]] || fail "$1 needs a value"
-      plain+=(--plain "$2")
-      shift 2 ;;
-    --jar|--archive|--md5|--sha1|--key-file|--icon|--out)
-      [[ $# -ge 2 ]] || fail "$1 needs a value"
-      case "$1" in
-        --jar) jar=$2 ;;
-        --icon) icon=$2 ;;
-        --archive) archive=$2 ;;
-        --md5) md5=$2 ;;
-        --sha1) sha1=$2 ;;
-        --key-file) key_file=$2 ;;
-        --out) out=$2 ;;
-      esac
+    --out)
+      [[ $# -ge 2 ]] || fail "--out needs a value (FILE, the exe)"
+      out=$2
       shift 2 ;;
     -h|--help)
       sed -n '2,/^[^#]/{/^#/p}' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       exit 0 ;;
-    *) fail "unknown option $1 (see --help)" ;;
+    *)
+      packer+=("$1")
+      shift ;;
   esac
 done
 
-sources=0
-[[ -n "$jar" ]] && sources=$((sources + 1))
-[[ -n "$archive" ]] && sources=$((sources + 1))
-[[ -n "$md5$sha1" ]] && sources=$((sources + 1))
-[[ $sources -le 1 ]] || fail "--jar, --archive and --md5/--sha1 exclude each other"
-[[ ${#plain[@]} -eq 0 || -n "$jar" ]] || fail "--plain goes with --jar"
-if [[ ( -n "$md5" && -z "$sha1" ) || ( -z "$md5" && -n "$sha1" ) ]]; then
-  fail "--md5 and --sha1 go together"
-fi
-sample=0
-[[ $sources -gt 0 ]] || sample=1
-[[ -n "$key_file" ]] || key_file=$root/samples/sample.key
+# Which of the packer's options are there decides only the defaults.
+given() { # OPTION
+  local word
+  for word in "${packer[@]}"; do [[ "$word" == "$1" ]] && return 0; done
+  return 1
+}
+sample=1
+for source in --jar --archive --md5 --sha1; do
+  if given "$source"; then sample=0; fi
+done
 [[ -n "$out" ]] || out=$build/dist/launcher.exe
-[[ -z "$jar" || -f "$jar" ]] || fail "application jar not found: $jar"
-[[ -z "$archive" || -f "$archive" ]] || fail "archive not found: $archive"
-[[ -z "$icon" || -f "$icon" ]] || fail "icon not found: $icon"
-[[ -f "$key_file" ]] || fail "key file not found: $key_file"
 
 "$root/tools/install_deps.sh"
 
@@ -108,28 +91,24 @@ quiet "$root/java/build-jars.sh" "$build/jars" "$build/windows/launcher_template
 pack_jar=$build/vrel-pack.jar
 cp "$build/jars/vrel-pack.jar" "$pack_jar.partial" && mv "$pack_jar.partial" "$pack_jar"
 
-pack=(java -jar "$pack_jar" --key-file "$key_file")
-if [[ -n "$jar" || $sample -eq 1 ]]; then
-  [[ -n "$jar" ]] || jar=$build/jars/sample-app.jar
-  seed=${PACK_SEED:-}
+pack=(java -jar "$pack_jar" "${packer[@]}")
+given --key-file || pack+=(--key-file "$root/samples/sample.key")
+if [[ $sample -eq 1 ]]; then
   # The sample's archive is the same on every build, so its launcher is too.
-  [[ $sample -eq 0 || -n "$seed" ]] || seed=73616d706c65
-  pack+=(--jar "$jar" "${plain[@]}")
-  [[ -z "$seed" ]] || pack+=(--seed "$seed")
-  [[ -z "${PACK_ITERATIONS:-}" ]] || pack+=(--iterations "$PACK_ITERATIONS")
-elif [[ -n "$archive" ]]; then
-  pack+=(--archive "$archive")
-else
-  pack+=(--md5 "$md5" --sha1 "$sha1")
+  pack+=(--jar "$build/jars/sample-app.jar" --seed "${PACK_SEED:-73616d706c65}")
+elif given --jar; then
+  [[ -z "${PACK_SEED:-}" ]] || pack+=(--seed "$PACK_SEED")
 fi
-[[ -z "$icon" ]] || pack+=(--icon "$icon")
+if [[ $sample -eq 1 ]] || given --jar; then
+  [[ -z "${PACK_ITERATIONS:-}" ]] || pack+=(--iterations "$PACK_ITERATIONS")
+fi
 
 # The jar fills a shipment folder; --out names the exe, so the folder is a
 # fresh one here and its files are moved to where they were asked for.
 archive_name=$(java -jar "$pack_jar" --archive-name) || fail "cannot read the archive's name from $pack_jar"
 staging=$(mktemp -d "$build/shipment.XXXXXX")
 trap 'rm -rf "$staging" "$staging.out"' EXIT
-"${pack[@]}" --out "$staging" > "$staging.out" || fail "cannot make the launcher"
+"${pack[@]}" --out "$staging" > "$staging.out" || exit $?
 grep -E '^(MD5|SHA-1) ' "$staging.out" || true
 mkdir -p "$(dirname "$out")"
 dest=$(cd "$(dirname "$out")" && pwd)
@@ -138,6 +117,16 @@ dest=$(cd "$(dirname "$out")" && pwd)
 place() { # FROM NAME
   mv -f "$1" "$dest/$2.partial" && mv -f "$dest/$2.partial" "$dest/$2"
 }
+replaced=()
+while IFS= read -r -d '' file; do
+  name=${file#./}
+  [[ "$name" == launcher.exe ]] && name=$(basename "$out")
+  [[ ! -e "$dest/$name" ]] || replaced+=("$name")
+done < <(cd "$staging" && find . -type f -print0)
+if [[ ${#replaced[@]} -gt 0 ]]; then
+  names=$(printf ', %s' "${replaced[@]}")
+  echo "build.sh: replaced what an earlier run left in $dest: ${names:2}" >&2
+fi
 # The output folder plus a jre folder is the whole shipment.
 if [[ -f "$staging/$archive_name" ]]; then
   place "$staging/$archive_name" "$archive_name"

@@ -1,6 +1,11 @@
 # The native tree: the logic on the build host, its unit tests on the fake
 # layer, and the host tools the build runs.
 
+# The build tree test.sh fills (the launcher, the Windows test programs,
+# vrel-pack.jar), declared before anything below reads it: read before its
+# declaration, an unset name is taken for its own text.
+set(LAUNCHER_TEST_TREE "" CACHE PATH "Build tree holding the launcher and Windows test programs")
+
 option(LAUNCHER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(LAUNCHER_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -38,7 +43,6 @@ if(benchmark_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt AND NOT L
 endif()
 
 # The real exe under Wine; test.sh builds the tree these tests use.
-set(LAUNCHER_TEST_TREE "" CACHE PATH "Build tree holding the launcher and Windows test programs")
 if(GTest_FOUND AND NOT LAUNCHER_TEST_TREE STREQUAL "")
   find_program(PYTHON3 python3 REQUIRED)
   set(LAUNCHER_EXE ${LAUNCHER_TEST_TREE}/dist/launcher.exe)

@@ -160,37 +160,40 @@ def write_all(stream, data):
         data = data[stream.write(data):]
 
 
-def pump_input(conn, process, client_gone):
+def pump_input(conn, process, client_gone, log):
     """Input frames into the runtime's standard input; a client that goes away
-    before the exit code ends the runtime. The input (the key block first of
-    all) passes through one buffer, cleared after each frame."""
+    before the exit code, or sends a frame over MAX_INPUT_FRAME, ends the
+    runtime. A frame passes in pieces through one buffer, cleared after each
+    piece, so the input (the key block first of all) leaves no copy."""
     stdin = process.stdin
-    buffer = bytearray(MAX_INPUT_FRAME)
+    buffer = bytearray(CHUNK)
     view = memoryview(buffer)
     try:
         while True:
             kind, length = struct.unpack(">cI", receive_exactly(conn, 5))
             if length > MAX_INPUT_FRAME:
-                break
-            got = 0
-            while got < length:
-                n = conn.recv_into(view[got:length])
-                if not n:
+                raise Refused("an input frame of %d bytes is over the limit" % length)
+            left = length
+            while left:
+                got = conn.recv_into(view[:min(left, len(buffer))])
+                if not got:
                     raise EOFError
-                got += n
-            if kind == b"I" and stdin is not None:
-                try:
-                    write_all(stdin, view[:length])
-                except (BrokenPipeError, ValueError):
-                    stdin = None
-            view[:length] = bytes(length)
+                left -= got
+                if kind == b"I" and stdin is not None:
+                    try:
+                        write_all(stdin, view[:got])
+                    except (BrokenPipeError, ValueError):
+                        stdin = None
+                view[:got] = bytes(got)
             if kind == b"E" and stdin is not None:
                 try:
                     stdin.close()
                 except BrokenPipeError:
                     pass
                 stdin = None
-    except (EOFError, OSError, Refused):
+    except Refused as refusal:
+        log("client refused: %s" % refusal)
+    except (EOFError, OSError):
         pass
     finally:
         view[:] = bytes(len(buffer))
@@ -226,7 +229,7 @@ def serve(conn, java, log, deadline):
              threading.Thread(target=pump_output, args=(process.stderr, b"R", sender))]
     for pump in pumps:
         pump.start()
-    reader = threading.Thread(target=pump_input, args=(conn, process, client_gone), daemon=True)
+    reader = threading.Thread(target=pump_input, args=(conn, process, client_gone, log), daemon=True)
     reader.start()
     code = process.wait()
     for pump in pumps:
@@ -249,11 +252,10 @@ def serve(conn, java, log, deadline):
 
 
 def check_token(conn, token, deadline):
-    try:
-        kind, shown = receive_frame(conn, MAX_TOKEN, deadline)
-    except Refused:
-        return False
-    return kind == b"T" and hmac.compare_digest(shown, token.encode("ascii"))
+    """Refused unless the first frame is the token."""
+    kind, shown = receive_frame(conn, MAX_TOKEN, deadline)
+    if kind != b"T" or not hmac.compare_digest(shown, token.encode("ascii")):
+        raise Refused("not the token")
 
 
 def refuse(conn, text, deadline):
@@ -307,14 +309,16 @@ def handle(conn, peer, token, java, log, idle_deadline, runs):
             log("connection from %s:%d" % peer)
             deadline = min(time.monotonic() + REQUEST_SECONDS, idle_deadline)
             try:
-                accepted = check_token(conn, token, deadline)
+                check_token(conn, token, deadline)
+                refusal = None
             except socket.timeout:
-                log("no whole token in time")
-                accepted = False
+                refusal = "no whole token in time"
+            except Refused as why:
+                refusal = str(why)
             except (EOFError, OSError):
-                accepted = False
-            if not accepted:
-                log("token refused")
+                refusal = "the connection ended first"
+            if refusal is not None:
+                log("token refused: %s" % refusal)
                 refuse(conn, "token refused", deadline)
                 return
             if not runs.take():

@@ -4,23 +4,27 @@
 // nothing else; the packer (java/packer/src/vrelrt/packer/SettingsRecord.java)
 // finds the marker, exactly once, and fills in the digests, the masked key
 // fields and their sizes. Every member is bytes, numbers little-endian, so
-// the layout is the same for every compiler, and the packer reads the
-// capacities and the archive's name from the template itself.
+// the layout is the same for every compiler. The record describes itself:
+// the packer and the tests read the archive's name and each field's
+// capacity and offset from the template, so the layout below is stated here
+// alone (the header's own members up to the sizes are fixed by the layout
+// version).
 //
 //   offset  size  member
 //        0    16  marker
-//       16     2  layout version (1)
-//       18     2  the record's size (2250)
+//       16     2  layout version (2)
+//       18     2  the record's size (2262)
 //       20     2  size of the archive's name
 //       22    64  the archive's name, zero padded
 //       86    12  capacities of md5, sha1, algorithm, keysize, ivsize, password
-//       98    12  sizes of the same, in that order; all 0 in the template
-//      110    16  md5
-//      126    20  sha1
-//      146    40  algorithm: 20 masked bytes, then their 20 mask bytes
-//      186     8  keysize: 4 and 4
-//      194     8  ivsize: 4 and 4
-//      202  2048  password: 1024 and 1024
+//       98    12  offsets of the same within the record
+//      110    12  sizes of the same, in that order; all 0 in the template
+//      122    16  md5
+//      138    20  sha1
+//      158    40  algorithm: 20 masked bytes, then their 20 mask bytes
+//      198     8  keysize: 4 and 4
+//      206     8  ivsize: 4 and 4
+//      214  2048  password: 1024 and 1024
 //
 // The capacities are what the key rule's longest accepted fields need
 // (java/loader/src/vrelrt/loader/KeyRule.java): 20 bytes of transformation,
@@ -48,6 +52,7 @@ struct SettingsRecord {
   unsigned char archiveNameSize[2];
   unsigned char archiveName[64];
   unsigned char capacities[6][2];
+  unsigned char offsets[6][2];
   unsigned char sizes[6][2];
   unsigned char md5[16];
   unsigned char sha1[20];
@@ -56,7 +61,7 @@ struct SettingsRecord {
   MaskedBytes<4> ivsize;
   MaskedBytes<1024> password;
 };
-static_assert(sizeof(SettingsRecord) == 2250, "the packer relies on this layout");
+static_assert(sizeof(SettingsRecord) == 2262, "the header's numbers are 16 bits");
 
 // Index of each field among the capacities and sizes.
 enum RecordField : std::size_t { kMd5, kSha1, kAlgorithm, kKeysize, kIvsize, kPassword, kFieldCount };
@@ -65,7 +70,7 @@ enum RecordField : std::size_t { kMd5, kSha1, kAlgorithm, kKeysize, kIvsize, kPa
 // signature: high bit, name, line endings of both kinds, end of file.
 inline constexpr unsigned char kRecordMarker[16] = {0x89, 'V', 'R', 'E', 'L', '-', 'R', 'E',
                                                     'C', 'O', 'R', 'D', '\r', '\n', 0x1a, '\n'};
-inline constexpr std::uint16_t kRecordVersion = 1;
+inline constexpr std::uint16_t kRecordVersion = 2;
 
 constexpr void putNumber(unsigned char (&at)[2], std::size_t value) {
   at[0] = static_cast<unsigned char>(value & 0xff);
@@ -84,7 +89,13 @@ constexpr SettingsRecord templateRecord() {
   const std::size_t capacities[kFieldCount] = {sizeof record.md5, sizeof record.sha1, sizeof record.algorithm.masked,
                                                sizeof record.keysize.masked, sizeof record.ivsize.masked,
                                                sizeof record.password.masked};
-  for (std::size_t f = 0; f < kFieldCount; ++f) putNumber(record.capacities[f], capacities[f]);
+  const std::size_t offsets[kFieldCount] = {offsetof(SettingsRecord, md5),       offsetof(SettingsRecord, sha1),
+                                            offsetof(SettingsRecord, algorithm), offsetof(SettingsRecord, keysize),
+                                            offsetof(SettingsRecord, ivsize),    offsetof(SettingsRecord, password)};
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    putNumber(record.capacities[f], capacities[f]);
+    putNumber(record.offsets[f], offsets[f]);
+  }
   return record;
 }
 

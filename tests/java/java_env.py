@@ -84,6 +84,12 @@ def pack(app_jar, key_file, out, *extra):
         capture_output=True, env=clean_env())
 
 
+def new_key_file(path):
+    """packer.jar --new-key-file PATH."""
+    return subprocess.run([CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--new-key-file", str(path)],
+                          capture_output=True, env=clean_env())
+
+
 def ship(*args):
     """vrel-pack.jar with ARGS: a shipment folder, or its refusal."""
     return subprocess.run([CONFIG["java"], "-jar", str(CONFIG["pack_jar"]), *[str(a) for a in args]],

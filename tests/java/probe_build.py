@@ -1,6 +1,7 @@
 """Builds the probe application (tests/java/probe) the way a vendor ships
 one: a main jar whose Class-Path names its library jars (one of them naming
-another, one kept plain, one signed, one missing) and a folder, with
+another, one kept plain, one signed and time-stamped, one missing until
+the application is packed) and a folder, with
 directory entries, a multi-release class, per-package manifest sections,
 entries of chosen times; compiled by the machine's javac for a given
 release. The jars are written entry by entry with zipfile, so the test
@@ -94,7 +95,7 @@ def lib_manifest(title, class_path=None):
     return text + "\r\n"
 
 
-def build(java, release, folder, keystore):
+def build(java, release, folder, keystore, tsa_url):
     """The probe's shipment as the vendor has it, in FOLDER: probe.jar, lib/, conf/ (and lib/extra.jar, which
     no Class-Path names)."""
     classes = folder.parent / ("classes-" + folder.name)
@@ -130,7 +131,7 @@ def build(java, release, folder, keystore):
     # No Class-Path names it: the probe adds it to its class loader at run time.
     write_jar(lib / "extra.jar", classes_of(root, "probe/extra") + [("probe/extra/e.txt", b"added at run time")],
               lib_manifest("lib-extra"))
-    sign(java, lib / "signed.jar", keystore)
+    sign(java, lib / "signed.jar", keystore, tsa_url)
     (folder / "conf").mkdir()
     (folder / "conf" / "settings.txt").write_text("from the folder\n")
     return folder / "probe.jar"
@@ -144,5 +145,12 @@ def keystore(java, folder):
     return store
 
 
-def sign(java, jar, store):
-    run([tool(java, "jarsigner"), "-keystore", store, "-storepass", KEYSTORE_PASSWORD, jar, "probe"])
+def sign(java, jar, store, tsa_url):
+    run([tool(java, "jarsigner"), "-keystore", store, "-storepass", KEYSTORE_PASSWORD, "-tsa", tsa_url, jar, "probe"])
+
+
+def add_late_jar(folder):
+    """lib/missing.jar, which the Class-Path names and which is not there when the application is packed:
+    a vendor may ship it beside the archive later, as the runtime would find it beside the jar."""
+    write_jar(folder / "lib" / "missing.jar", [("probe/late/late.txt", b"from a jar put there after packing")],
+              lib_manifest("lib-late"))

@@ -23,6 +23,7 @@ from pathlib import Path
 
 import java_env as common
 import probe_build
+from time_stamp_authority import TimeStampAuthority
 
 RELEASES = ("17", "8")
 # (name, environment): each run is made from the jars and from the archive.
@@ -44,8 +45,9 @@ def setUpModule():
     java = common.CONFIG["java"]
     store = probe_build.keystore(java, tmp)
     FIXTURE["fields"] = common.key_fields(common.COMMITTED_KEY)
-    with concurrent.futures.ThreadPoolExecutor(len(RELEASES)) as pool:
-        built = dict(zip(RELEASES, pool.map(lambda release: shipments(java, release, tmp, store), RELEASES)))
+    with TimeStampAuthority() as tsa, concurrent.futures.ThreadPoolExecutor(len(RELEASES)) as pool:
+        built = dict(zip(RELEASES, pool.map(lambda release: shipments(java, release, tmp, store, tsa.url),
+                                            RELEASES)))
     FIXTURE["shipments"] = built
     # (release, mode, environment, java)
     jobs = [(release, mode, env, java) for release in RELEASES for mode, env in MODES]
@@ -61,11 +63,11 @@ def tearDownModule():
     FIXTURE["tmp"].cleanup()
 
 
-def shipments(java, release, tmp, store):
+def shipments(java, release, tmp, store, tsa_url):
     """(plain folder, packed folder, packer result) for one release."""
     plain = tmp / ("plain-" + release)
     plain.mkdir()
-    main = probe_build.build(java, release, plain, store)
+    main = probe_build.build(java, release, plain, store, tsa_url)
     packed = tmp / ("packed-" + release)
     packed.mkdir()
     # The archive takes the main jar's name, so both runs' code sources read alike.
@@ -76,6 +78,8 @@ def shipments(java, release, tmp, store):
     # to its class loader itself.
     shutil.copytree(plain / "conf", packed / "conf")
     shutil.copy(plain / "lib" / "extra.jar", packed / "lib" / "extra.jar")
+    for folder in (plain, packed):
+        probe_build.add_late_jar(folder)
     return plain, packed, packer
 
 
@@ -151,6 +155,8 @@ class RunsAsFromItsJars(common.ToolTestCase):
             ("code source probe.Probe", "HOME/probe.jar [] signers []"),
             ("code source probe.liba.AService", "HOME/lib/a.jar [] signers []"),
             ("code source probe.signed.S", "CN=Probe Signer,O=Probe"),
+            ("time stamp probe.signed.S", "[by [O=Probe,CN=Probe Time Stamps] at 20"),
+            ("jar put there after packing", "<lib/missing.jar>/probe/late/late.txt from a jar put there after packing"),
             ("all dups", "[a, c, b]"),
             ("services", "[main, a, b]"),
             ("plain jar resource", "jar:HOME/lib/plain.jar!/probe/plain/p.txt"),
@@ -222,7 +228,7 @@ class RunsAsFromItsJars(common.ToolTestCase):
         for release, (_, packed, _) in FIXTURE["shipments"].items():
             with self.subTest(release=release):
                 self.assertEqual(sorted(str(p.relative_to(packed)) for p in packed.rglob("*") if p.is_file()),
-                                 ["conf/settings.txt", "lib/extra.jar", "lib/plain.jar", "probe.jar"])
+                                 ["conf/settings.txt", "lib/extra.jar", "lib/missing.jar", "lib/plain.jar", "probe.jar"])
 
     def test_failed_launches_print_as_from_the_jar(self):
         for release in RELEASES:
@@ -251,7 +257,9 @@ class RefusesToStartAsTheLauncherDoes(common.ToolTestCase):
         tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
         plain = FIXTURE["shipments"]["17"][0]
         block = common.key_block(FIXTURE["fields"])
-        cases = [("no such class", "probe.Nope", "Could not find or load main class probe.Nope"),
+        # A Main-Class no jar holds is refused by the packer; one in a jar
+        # kept plain that is gone at run time is missing to both.
+        cases = [("no such class", "probe.plain.P", "Could not find or load main class probe.plain.P"),
                  ("no main method", "probe.MainService", "Main method not found in class probe.MainService"),
                  ("main not static", "probe.InstanceMain", "Main method is not static in class probe.InstanceMain")]
         for name, main_class, fragment in cases:
@@ -262,7 +270,9 @@ class RefusesToStartAsTheLauncherDoes(common.ToolTestCase):
                 common.rewrite_zip(plain / "probe.jar", jar, lambda n, d, c=main_class: d.replace(
                     b"Main-Class: probe.Probe", b"Main-Class: " + c.encode()) if n == "META-INF/MANIFEST.MF" else d)
                 archive = folder / "archive.vrel"
-                self.assertEqual(common.pack(jar, common.COMMITTED_KEY, archive).returncode, 0)
+                packed = common.pack(jar, common.COMMITTED_KEY, archive, "--plain", folder / "lib" / "plain.jar")
+                self.assertEqual(packed.returncode, 0, packed.stderr)
+                (folder / "lib" / "plain.jar").unlink()
                 from_jar = common.run_jar(jar, cwd=folder, timeout=RUN_SECONDS)
                 from_archive = common.run_jar(archive, block, cwd=folder, timeout=RUN_SECONDS)
                 self.assertEqual(from_jar.returncode, 1)

@@ -7,7 +7,9 @@ refuse the others with the same fault.
     python3 tests/java/test_key_rule.py --jars OUT_DIR [--java JAVA]
 """
 
+import os
 import re
+import stat
 import tempfile
 from pathlib import Path
 
@@ -86,6 +88,36 @@ class OneRuleForEveryReader(common.ToolTestCase):
                 for result in (packed, ran):
                     for secret in secrets:
                         self.assertNotIn(secret, result.stdout + result.stderr)
+
+
+class NewKeyFile(common.ToolTestCase):
+    def test_a_new_key_file_is_the_safest_the_rule_takes_and_never_replaces_one(self):
+        tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        made = []
+        for name in ("first.key", "second.key"):
+            key_file = tmp / name
+            result = common.new_key_file(key_file)
+            self.assertEqual((result.returncode, result.stderr), (0, b""))
+            self.assertEqual(result.stdout.decode().strip(), str(key_file))
+            self.assertEqual(stat.S_IMODE(os.stat(key_file).st_mode), 0o600, "readable by its owner alone")
+            fields = common.key_fields(key_file)
+            self.assertEqual(fields[:3], [b"AES/GCM/NoPadding", b"256", b"96"])
+            # 32 random bytes in base64url: 256 bits, no character a line ending or a shell could change.
+            self.assertRegex(fields[3].decode(), r"^[A-Za-z0-9_-]{43}$")
+            self.assertNotIn(fields[3], result.stdout + result.stderr)
+            made.append(fields[3])
+            archive = tmp / (name + ".vrel")
+            packed = common.pack(common.CONFIG["jars"] / "sample-app.jar", key_file, archive)
+            self.assertEqual(packed.returncode, 0, packed.stderr)
+            ran = common.run_jar(archive, common.key_block(fields))
+            self.assertEqual((ran.returncode, ran.stdout), (0, FIXTURE["plain_stdout"]), ran.stderr)
+        self.assertNotEqual(made[0], made[1])
+
+        before = (tmp / "first.key").read_bytes()
+        again = common.new_key_file(tmp / "first.key")
+        self.assert_one_line_refusal(again, 1, "exists already; a new key file never replaces one", made)
+        self.assertEqual((tmp / "first.key").read_bytes(), before)
+        self.assertEqual(sorted(p.name for p in tmp.iterdir() if p.suffix == ".key"), ["first.key", "second.key"])
 
 
 if __name__ == "__main__":

@@ -313,7 +313,9 @@ class RefusesBadPackerInput(ToolTestCase):
             ("not a jar", [not_a_jar, key_file, out], [], 1, "cannot be read as a jar"),
             ("seed not hex", [app, key_file, out], ["--seed", "xyz1"], 2, "--seed"),
             ("odd seed", [app, key_file, out], ["--seed", "abc"], 2, "--seed"),
-            ("unknown option", [app, key_file, out], ["--salt", "00"], 2, "unknown or repeated option --salt"),
+            ("unknown option", [app, key_file, out], ["--salt", "00"], 2, "unknown option --salt"),
+            ("archive a folder", [app, key_file, tmp], [], 1, "is a folder; --out names the archive's file"),
+            ("jar a folder", [tmp, key_file, out], [], 1, "is a folder, not a jar"),
         ]
         for name, (jar, key, archive), extra, exit_code, fragment in cases:
             with self.subTest(name):
@@ -322,7 +324,7 @@ class RefusesBadPackerInput(ToolTestCase):
                 self.assertFalse(out.exists())
         missing = subprocess.run([CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--jar", str(app)],
                                  capture_output=True, env=clean_env())
-        self.assert_one_line_refusal(missing, 2, "are all required")
+        self.assert_one_line_refusal(missing, 2, "--key-file and --out are required")
 
 
 if __name__ == "__main__":

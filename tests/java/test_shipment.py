@@ -3,18 +3,19 @@
 archive's digests and the key exactly as the launcher's own code reads them
 back, shows no key field in the clear, passes the image checker, and comes
 out the same for the same inputs; bad command lines, inputs and templates
-are refused in one line, leaving the shipment folder as it was.
+are refused in one line (test_pack_refusals.py has the table of them).
 
     python3 tests/java/test_shipment.py --jars OUT_DIR --block-tool PATH --pack-jar JAR [--java JAVA]
 """
 import hashlib
+import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
 from pathlib import Path
 
-from java_env import (CONFIG, COMMITTED_KEY, REPO, ToolTestCase, built_in, key_block, key_fields, pack,
+from java_env import (CONFIG, COMMITTED_KEY, REPO, ToolTestCase, built_in, jdk_tool, key_block, key_fields, pack,
                       rewrite_zip, run_suite, ship, write_key_file)
 
 sys.path.insert(0, str(REPO / "tests" / "image"))
@@ -23,9 +24,7 @@ import check_image  # noqa: E402
 ARCHIVE = built_in.ARCHIVE_NAME
 MARKER = b"\x89VREL-RECORD\r\n\x1a\n"
 TEMPLATE = "vrelrt/packer/launcher-template.exe"
-# The record's masked fields: from the end of its sha1 to its end
-# (exec/settings/record.hpp).
-MASKED_START, RECORD_SIZE = 146, 2250
+FILLER_HARNESS = Path(__file__).resolve().parent / "harness" / "FillerHarness.java"
 FIXTURE = {}
 
 # Passwords whose launchers must show no key field in the clear.
@@ -63,11 +62,34 @@ def block_tool(*args):
     return subprocess.run([CONFIG["block_tool"], *[str(a) for a in args]], capture_output=True, check=True).stdout
 
 
+class RecordLayout:
+    """The settings record as its own header describes it (exec/settings/record.hpp):
+    the header's members up to the sizes are fixed by its layout version, the
+    fields' capacities and offsets are read from it."""
+    FIELDS = 6
+    VERSION_AT, SIZE_AT, CAPACITIES_AT, OFFSETS_AT, SIZES_AT = 16, 18, 86, 98, 110
+    KEY_FIELDS = range(2, 6)
+
+    def __init__(self, image):
+        self.start = image.index(MARKER)
+        at = self.start
+        self.size = struct.unpack_from("<H", image, at + self.SIZE_AT)[0]
+        self.capacities = struct.unpack_from("<6H", image, at + self.CAPACITIES_AT)
+        self.offsets = struct.unpack_from("<6H", image, at + self.OFFSETS_AT)
+
+    def size_at(self, field):
+        return self.start + self.SIZES_AT + 2 * field
+
+    def masked(self):
+        """(start, end) of the key fields, each masked bytes then their mask."""
+        first, last = self.KEY_FIELDS[0], self.KEY_FIELDS[-1]
+        return (self.start + self.offsets[first], self.start + self.offsets[last] + 2 * self.capacities[last])
+
+
 def record_regions(exe):
     """(start, end) of the masked fields and of the checksum: what filling decides."""
-    start = exe.index(MARKER)
     checksum = check_image.PE(exe).checksum_offset
-    return [(start + MASKED_START, start + RECORD_SIZE), (checksum, checksum + 4)]
+    return [RecordLayout(exe).masked(), (checksum, checksum + 4)]
 
 
 def occurrences(data, text):
@@ -92,12 +114,12 @@ class FilledLauncher(ToolTestCase):
                     out = folder()
                     key_file = out.parent / (out.name + ".key")
                     write_key_file(key_file, fields)
-                    made = ship("--archive", archive, "--key-file", key_file, "--out", out)
+                    made = ship("--md5", digests.split()[0], "--sha1", digests.split()[1], "--key-file", key_file,
+                                "--out", out)
                     self.assertEqual(made.returncode, 0, made.stderr)
                     if len(password) >= 4:
                         self.assertNotIn(password, made.stdout + made.stderr)
                     exe = (out / "launcher.exe").read_bytes()
-                    self.assertEqual((out / ARCHIVE).read_bytes(), archive.read_bytes())
                     self.assertEqual(block_tool("--digests", out / "launcher.exe").decode().strip(), digests)
                     # Compared as truth values: a failure must not print the key.
                     self.assertTrue(block_tool(out / "launcher.exe") == key_block(fields), "the key read back differs")
@@ -132,6 +154,22 @@ class FilledLauncher(ToolTestCase):
             for encoded in encodings(fields[3]):
                 self.assertNotIn(encoded, exe[max(start - len(encoded) + 1, 0):end + len(encoded) - 1])
         self.assertTrue(block_tool(out / "launcher.exe") == key_block(fields), "the key read back differs")
+
+    def test_no_fill_of_many_shows_a_field_where_its_template_shows_none(self):
+        # Thousands of fills, in one runtime: a one-byte password, which a
+        # byte of the checksum shows now and then, and a two-byte one whose
+        # UTF-16LE form a masked byte before an unused one shows now and
+        # then; the packer must have chosen another mask each time.
+        harness = folder() / "harness"
+        subprocess.run([jdk_tool("javac"), "-nowarn", "-cp", str(CONFIG["pack_jar"]), "-d", str(harness),
+                        str(FILLER_HARNESS)], check=True, capture_output=True)
+        for password, fills in ((b"z", 5000), ("\u00e4".encode(), 2000)):
+            with self.subTest(password=password):
+                ran = subprocess.run([CONFIG["java"], "-cp", "%s:%s" % (harness, CONFIG["pack_jar"]),
+                                      "vrelrt.packer.FillerHarness", password.hex(), str(fills)],
+                                     capture_output=True, timeout=600)
+                self.assertEqual(ran.returncode, 0, ran.stderr)
+                self.assertEqual(ran.stdout.decode().splitlines(), ["fills %d" % fills])
 
     def test_each_source_of_the_digests(self):
         archive = FIXTURE["archive"]
@@ -173,65 +211,46 @@ class FilledLauncher(ToolTestCase):
         self.assertEqual((made.returncode, made.stdout.decode()), (0, ARCHIVE + "\n"), made.stderr)
 
 
-class Refusals(ToolTestCase):
-    PASSWORD = b"Pass-w0rd-xyz"
+def readme_usage():
+    """The README's usage block: the one that starts as --help starts."""
+    text = (REPO / "README.md").read_text()
+    start = text.index("```\nusage: java -jar vrel-pack.jar") + 4
+    return text[start:text.index("```", start)]
 
-    def key_file(self):
-        key = Path(FIXTURE["tmp"].name) / "refusals.key"
-        write_key_file(key, [b"AES/CBC/PKCS5Padding", b"128", b"128", self.PASSWORD])
-        return key
 
-    def test_bad_command_lines_and_inputs_leave_the_folder_as_it_was(self):
-        key, archive, app = self.key_file(), FIXTURE["archive"], CONFIG["jars"] / "sample-app.jar"
-        tmp = Path(FIXTURE["tmp"].name)
-        not_png = tmp / "not.png"
-        not_png.write_bytes(b"GIF89a" + bytes(100))
-        a_file = tmp / "a-file"
-        a_file.write_bytes(b"")
-        bad_key = tmp / "bad.key"
-        write_key_file(bad_key, [b"AES/ECB/PKCS5Padding", b"128", b"128", self.PASSWORD])
-        md5 = "00" * 16
-        cases = [
-            ("no source", ["--key-file", key], 2, "give one of --jar, --archive, or --md5 with --sha1"),
-            ("two sources", ["--jar", app, "--archive", archive, "--key-file", key], 2, "give one of"),
-            ("md5 alone", ["--md5", md5, "--key-file", key], 2, "--md5 and --sha1 go together"),
-            ("short md5", ["--md5", "00", "--sha1", "00" * 20, "--key-file", key], 2, "--md5 needs 32 hex digits"),
-            ("sha1 not hex", ["--md5", md5, "--sha1", "zz" * 20, "--key-file", key], 2, "--sha1 needs hex digits only"),
-            ("seed without a jar", ["--archive", archive, "--seed", "00", "--key-file", key], 2, "go with --jar"),
-            ("no key file option", ["--archive", archive], 2, "--key-file and --out are both required"),
-            ("unknown option", ["--archive", archive, "--key-file", key, "--salt", "00"], 2,
-             "unknown or repeated option --salt"),
-            ("repeated option", ["--archive", archive, "--archive", archive, "--key-file", key], 2,
-             "unknown or repeated option --archive"),
-            ("missing key file", ["--archive", archive, "--key-file", tmp / "none.key"], 1, "cannot be read"),
-            ("key file the rule refuses", ["--archive", archive, "--key-file", bad_key], 1, "ECB encrypts"),
-            ("missing archive", ["--archive", tmp / "none.vrel", "--key-file", key], 1, "cannot be read"),
-            ("missing application jar", ["--jar", tmp / "none.jar", "--key-file", key], 1, "application jar"),
-            ("icon not a PNG", ["--archive", archive, "--key-file", key, "--icon", not_png], 1, "not a PNG"),
-        ]
-        for name, args, exit_code, fragment in cases:
-            with self.subTest(name):
-                out = folder()
-                (out / "launcher.exe").write_bytes(b"the shipment made before")
-                before = sorted((p.name, p.read_bytes()) for p in out.iterdir())
-                result = ship(*args, "--out", out)
-                self.assert_one_line_refusal(result, exit_code, fragment, [self.PASSWORD])
-                self.assertEqual(sorted((p.name, p.read_bytes()) for p in out.iterdir()), before)
-        result = ship("--archive", archive, "--key-file", key, "--out", a_file / "ship")
-        self.assert_one_line_refusal(result, 1, "cannot be made", [self.PASSWORD])
+class Usage(ToolTestCase):
+    def test_help_is_the_option_table_and_the_readmes_usage(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag):
+                shown = ship(flag)
+                self.assertEqual((shown.returncode, shown.stderr), (0, b""))
+                self.assertEqual(shown.stdout.decode(), readme_usage())
+        archive_only = subprocess.run([CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--help"],
+                                      capture_output=True)
+        self.assertEqual(archive_only.returncode, 0)
+        self.assertIn(b"--out ARCHIVE", archive_only.stdout)
+        self.assertNotIn(b"--icon", archive_only.stdout)
 
+    def test_version_is_one_line(self):
+        shown = ship("--version")
+        self.assertEqual((shown.returncode, shown.stderr), (0, b""))
+        self.assertRegex(shown.stdout.decode(), r"^vrel-pack\.jar \d+\.\d+: archive format \d+, runs on Java 8 or later;"
+                         r" launcher template [0-9a-f]{16}, settings record layout \d+\n$")
+
+
+class BrokenTemplates(ToolTestCase):
     def test_a_template_whose_record_is_not_there_once_and_empty(self):
         with zipfile.ZipFile(CONFIG["pack_jar"]) as jar:
             template = jar.read(TEMPLATE)
         at = template.index(MARKER)
         filled = bytearray(template)
-        filled[at + 98] = 16  # md5's size
+        filled[RecordLayout(template).size_at(0)] = 16  # md5's size
         spare = template.rindex(bytes(64))
         cases = [
             ("no marker", template.replace(MARKER, b"\0" * len(MARKER)), "holds no settings record"),
             ("two markers", template[:spare] + MARKER + template[spare + len(MARKER):], "more than once"),
             ("filled already", bytes(filled), "filled already"),
-            ("another layout", template[:at + 16] + b"\x02\x00" + template[at + 18:], "layout version 2"),
+            ("another layout", template[:at + 16] + b"\x09\x00" + template[at + 18:], "layout version 9"),
         ]
         for name, doctored, fragment in cases:
             with self.subTest(name):

@@ -44,7 +44,10 @@ TEST_F(Launch, HappyPathHandsTheBlockToTheChild) {
   ASSERT_EQ(os.createdProcesses().size(), 1u);
   const ProcessRequest request = os.createdProcesses()[0];
   EXPECT_EQ(request.commandLine, utf8ToUtf16(testing::kCommandLine));
-  EXPECT_EQ(request.showWindow, 0u);
+  // The runtime's window is hidden only when the startup flags say that
+  // showWindow counts: SW_HIDE is 0, which is also the field's value unset.
+  EXPECT_EQ(request.startupFlags & kStartfUseShowWindow, kStartfUseShowWindow);
+  EXPECT_EQ(request.showWindow, kSwHide);
   EXPECT_TRUE(os.childInput() == key.block());
   // Both passes read the archive through its absolute path.
   EXPECT_EQ(os.openedPaths(), (std::vector<std::u16string>(2, utf8ToUtf16(kArchivePath))));

@@ -31,11 +31,13 @@ void fillMasked(MaskedBytes<N>& field, const std::string& text, unsigned char se
   }
 }
 
-// The template's record with the archive's digests and the sample key, as
-// the packer leaves it.
-SettingsRecord filledRecord(const std::string& md5, const std::string& sha1) {
+const std::string kSampleFields[] = {"AES/CBC/PKCS5Padding", "128", "128", testing::kSamplePassword};
+
+// The template's record with the archive's digests and a key (the sample
+// key unless given), as the packer leaves it.
+SettingsRecord filledRecord(const std::string& md5, const std::string& sha1,
+                            const std::string (&fields)[4] = kSampleFields) {
   SettingsRecord record = templateRecord();
-  const std::string fields[] = {"AES/CBC/PKCS5Padding", "128", "128", testing::kSamplePassword};
   std::memcpy(record.md5, md5.data(), md5.size());
   std::memcpy(record.sha1, sha1.data(), sha1.size());
   fillMasked(record.algorithm, fields[0], 3);
@@ -76,12 +78,17 @@ TEST_F(Record, TheTemplateDescribesItselfAndHoldsNoValue) {
   const SettingsRecord record = templateRecord();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.marker), 16),
             std::string("\x89VREL-RECORD\r\n\x1a\n", 16));
-  EXPECT_EQ(number(record.version), 1u);
+  EXPECT_EQ(number(record.version), 2u);
   EXPECT_EQ(number(record.recordSize), sizeof(SettingsRecord));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.archiveName), number(record.archiveNameSize)),
             testing::kArchiveName);
+  // Where the packer finds each field: from the record's first byte.
+  const auto* start = reinterpret_cast<const unsigned char*>(&record);
+  const unsigned char* fields[kFieldCount] = {record.md5, record.sha1, record.algorithm.masked,
+                                              record.keysize.masked, record.ivsize.masked, record.password.masked};
   for (std::size_t f = 0; f < kFieldCount; ++f) {
     EXPECT_EQ(number(record.capacities[f]), kCapacities[f]) << "field " << f;
+    EXPECT_EQ(number(record.offsets[f]), static_cast<std::size_t>(fields[f] - start)) << "field " << f;
     EXPECT_EQ(number(record.sizes[f]), 0u) << "field " << f;
   }
 }
@@ -101,6 +108,51 @@ TEST_F(Record, AFilledRecordGivesTheDigestsAndTheKey) {
   EXPECT_TRUE(keyOf(settings) == testing::sampleKey().block());
   ASSERT_TRUE(launchWith(record).ok());
   EXPECT_TRUE(os.childInput() == testing::sampleKey().block());
+}
+
+// Each field from its own place: a key size and an IV size that differ, as
+// every GCM key's do, must reach the child as they are.
+TEST_F(Record, EachKeyFieldComesFromItsOwnField) {
+  const std::string fields[] = {"AES/GCM/NoPadding", "256", "96", "another password"};
+  const SettingsRecord record = filledRecord(md5, sha1, fields);
+  const Settings settings = readRecord(record);
+  EXPECT_TRUE(keyOf(settings) == testing::MaskedKey(fields[0], fields[1], fields[2], fields[3]).block());
+  ASSERT_TRUE(launchWith(record).ok());
+  EXPECT_TRUE(os.childInput() == "AES/GCM/NoPadding\r\n256\r\n96\r\nanother password\r\n");
+}
+
+// The capacities in the image are the packer's to read; the launcher
+// bounds its reads by the sizes it was compiled with, so a record that
+// claims more room than it has is still read as empty.
+TEST_F(Record, TheImagesCapacitiesBoundNothing) {
+  struct Case {
+    const char* name;
+    std::size_t claimed;  // every capacity the record states
+    RecordField field;
+    std::size_t size;
+    bool empty;
+  };
+  const Case cases[] = {
+      {"larger capacities, password one past", 0xffff, kPassword, 1025, true},
+      {"larger capacities, md5 one past", 0xffff, kMd5, 17, true},
+      {"larger capacities, ivsize one past", 0xffff, kIvsize, 5, true},
+      {"no capacity, password at its own", 0, kPassword, 1024, false},
+      {"no capacity, sizes as filled", 0, kAlgorithm, 20, false},
+  };
+  for (const Case& c : cases) {
+    SettingsRecord record = filledRecord(md5, sha1);
+    for (std::size_t f = 0; f < kFieldCount; ++f) putNumber(record.capacities[f], c.claimed);
+    putNumber(record.sizes[c.field], c.size);
+    const Settings settings = readRecord(record);
+    const std::size_t password = settings.vrelKey.password.size;
+    const std::size_t md5Size = settings.vrel.md5.size();
+    if (c.empty) {
+      EXPECT_EQ(password + md5Size + settings.vrelKey.ivsize.size, 0u) << c.name;
+    } else {
+      EXPECT_EQ(md5Size, 16u) << c.name;
+      EXPECT_EQ(c.field == kPassword ? password : settings.vrelKey.algorithm.size, c.size) << c.name;
+    }
+  }
 }
 
 // A size past its capacity would have the launcher read beyond the record:

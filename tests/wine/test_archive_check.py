@@ -55,7 +55,8 @@ class ArchiveCheck(WineTestCase):
     def test_empty_archive(self):
         empty = self.folder / "empty.vrel"
         empty.write_bytes(b"")
-        launcher = Variants.launcher("empty", archive=empty)
+        # The packer takes no archive it cannot open: the digests are given.
+        launcher = Variants.launcher("empty", md5=hashlib.md5(b"").hexdigest(), sha1=hashlib.sha1(b"").hexdigest())
         app = self.folder / "app"
         app.mkdir()
         status, _, err = Shipment(app, launcher=launcher, archive=empty).run()

@@ -1,6 +1,7 @@
 """The whole chain under Wine: launcher, key block on the pipe, the real loader
 in the host's Java through the relay, and the decrypted application."""
 import getpass
+import hashlib
 import os
 import pathlib
 import shutil
@@ -159,8 +160,11 @@ class Refusals(Chain):
     def test_launcher_with_another_key_file(self):
         key = self.folder / "other.key"
         key.write_bytes(b"AES/CBC/PKCS5Padding\r\n128\r\n128\r\nnot the password of this archive\r\n")
-        launcher, archive = launcher_for("other-key", archive=SAMPLE["archive"], key_file=key)
-        status, out, err, _ = self.launch(self.shipment(dict(SAMPLE, launcher=launcher, archive=archive)))
+        # The packer takes no archive the key file does not open: the digests are given.
+        data = SAMPLE["archive"].read_bytes()
+        launcher, _ = launcher_for("other-key", md5=hashlib.md5(data).hexdigest(), sha1=hashlib.sha1(data).hexdigest(),
+                                   key_file=key)
+        status, out, err, _ = self.launch(self.shipment(dict(SAMPLE, launcher=launcher)))
         self.assertEqual(status, 2, err)
         self.assertEqual(out, b"")
         self.assertEqual(lines(err)[:2], ["wrong password (or cipher settings) for this archive",

@@ -247,6 +247,86 @@ class Server(RelayCase):
                     self.assertEqual(server.runtime_pids(), [])
                     self.assertNotIn("Traceback", server.log())
 
+    def test_requests_past_the_servers_limits_run_nothing(self):
+        # The limits the server holds to, each just passed: fields within
+        # their own size that add up past the whole request's, and more
+        # fields than a request may have, each one byte.
+        work = frame(b"D", str(self.work).encode())
+        cases = (
+            ("past the whole request's size", work + frame(b"A", b"x" * (64 << 10)) * 17 + frame(b"G"),
+             "the request is over %d bytes" % (1 << 20)),
+            ("past the number of fields", work + frame(b"A", b"x") * 4100 + frame(b"G"),
+             "the request has too many fields"),
+        )
+        names = "\0".join(RUNTIME_VARIABLES).encode()
+        for name, request, refusal in cases:
+            with self.subTest(case=name):
+                with RelayServer(self.bin, log_folder=self._marked.name) as server:
+                    token = (self.bin / "relay.conn").read_text().split()[1].encode()
+                    answer = exchange(server.port(), frame(b"T", token) + request)
+                    self.assertEqual(answer, [(b"N", names), (b"F", refusal.encode())])
+                    self.assertEqual(server.wait(), 1)
+                    self.assertEqual(server.runtime_pids(), [])
+
+    def test_a_token_frame_past_its_limit_is_refused_at_once(self):
+        with RelayServer(self.bin, log_folder=self._marked.name) as server:
+            answer = exchange(server.port(), b"T" + struct.pack(">I", 1 << 30) + b"0" * 64)
+            self.assertEqual(answer, [(b"F", b"token refused")])
+            self.assertIn("token refused: a frame of %d bytes is over the limit" % (1 << 30), server.log())
+
+    def test_connections_past_the_limit_are_closed_at_once(self):
+        # 32 connections that say nothing hold every place the server has
+        # until their time runs out; one more is closed before it is read.
+        limit = 32
+        with RelayServer(self.bin, log_folder=self._marked.name) as server:
+            held = []
+            try:
+                for _ in range(limit):
+                    held.append(socket.create_connection(("127.0.0.1", server.port()), timeout=30))
+                deadline = time.monotonic() + 30
+                while server.connections() < limit and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertEqual(server.connections(), limit)
+                with socket.create_connection(("127.0.0.1", server.port()), timeout=30) as extra:
+                    self.assertEqual(extra.recv(64), b"", "the extra connection is closed unread")
+                self.assertIn("%d connections served already" % limit, server.log())
+                self.assertEqual(server.connections(), limit)
+            finally:
+                for conn in held:
+                    conn.close()
+            self.assertEqual(server.runtime_pids(), [])
+
+    def test_an_input_frame_past_its_limit_ends_the_run(self):
+        # A frame one byte over the limit, then the end of input: the server
+        # ends the runtime instead of passing it on, and sends no exit code.
+        with RelayServer(self.bin, env={"RELAY_APP_MODE": "echo"}, log_folder=self._marked.name) as server:
+            token = (self.bin / "relay.conn").read_text().split()[1].encode()
+            request = frame(b"T", token) + frame(b"D", str(self.work).encode()) + b"".join(
+                frame(b"A", arg.encode()) for arg in APP) + frame(b"G")
+            oversized = (1 << 20) + 1
+            with socket.create_connection(("127.0.0.1", server.port()), timeout=30) as conn:
+                conn.sendall(request)
+                received = b""
+                while b"S\0\0\0\0" not in received:
+                    chunk = conn.recv(65536)
+                    self.assertTrue(chunk, "the run did not start: %r" % received)
+                    received += chunk
+                try:
+                    conn.sendall(b"I" + struct.pack(">I", oversized) + b"x" * oversized + frame(b"E"))
+                    while True:
+                        chunk = conn.recv(65536)
+                        if not chunk:
+                            break
+                        received += chunk
+                except OSError:
+                    pass  # the server closed the connection with the frame unread
+            self.assertNotIn(b"X\0\0\0\x04", received, "an exit code came back")
+            self.assertEqual(server.wait(), 0)
+            self.assertIn("client refused: an input frame of %d bytes is over the limit" % oversized, server.log())
+            self.assertIn("client went away", server.log())
+            for pid in server.runtime_pids():
+                self.assertFalse(is_ours(pid), "runtime %d still alive" % pid)
+
     def test_token_is_checked_first(self):
         with RelayServer(self.bin, log_folder=self._marked.name) as server:
             request = frame(b"D", str(self.work).encode()) + frame(b"A", b"-version") + frame(b"G")

@@ -39,15 +39,15 @@ public final class ArchiveHeader {
         this.verifier = verifier;
     }
 
-    byte[] salt() {
+    public byte[] salt() {
         return salt.clone();
     }
 
-    byte[] verifier() {
+    public byte[] verifier() {
         return verifier.clone();
     }
 
-    static ArchiveHeader parse(byte[] bytes) throws IOException {
+    public static ArchiveHeader parse(byte[] bytes) throws IOException {
         if (bytes.length != SIZE) {
             throw new IOException("archive header has the wrong size");
         }

@@ -99,7 +99,7 @@ final class ApplicationClassPath {
             }
             if (!Files.isRegularFile(file)) {
                 if (next.text == null) {
-                    throw new PackFailure("application jar " + mainJar + ": cannot be read (no such file)");
+                    throw new PackFailure("application jar " + mainJar + ": cannot be read (no such file or folder)");
                 }
                 Warnings.warn(named + " does not exist: nothing of it is packed; the loader looks for it at run time,"
                         + " as the runtime would");
@@ -111,7 +111,8 @@ final class ApplicationClassPath {
                 manifest = jar.getManifest();
             } catch (IOException e) {
                 if (next.text == null) {
-                    throw new PackFailure("application jar " + mainJar + ": cannot be read as a jar (" + e.getMessage() + ")");
+                    throw new PackFailure("application jar " + mainJar + ": cannot be read as a jar ("
+                            + SystemReason.of(e) + ")");
                 }
                 Warnings.warn(named + " cannot be read as a jar: skipped, as the runtime skips it");
                 continue;

@@ -5,9 +5,8 @@ import java.nio.file.Path;
 import java.security.CodeSigner;
 import java.util.ArrayList;
 import java.util.Collections;
-import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Map;
+import java.util.LinkedHashSet;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
@@ -16,36 +15,77 @@ import vrelrt.loader.ArchiveLayout;
 /**
  * One jar of the application as the archive keeps it: every entry, directory
  * entries too, each with its bytes, its size and time, and the signers the
- * runtime would give it. The jar is opened with verification and each entry
- * read to its end, so a signed jar whose signature fails is refused here
- * rather than failing when the class is loaded. Entries keep the jar's own
- * order, in which a JarFile of it lists them (scanners find classes, and
- * frameworks register them, in that order).
+ * runtime would give it. Entries keep the jar's own order, in which a
+ * JarFile of it lists them (scanners find classes, and frameworks register
+ * them, in that order). They are read one at a time, each through the
+ * ceiling an archive entry may hold, so a jar of any size packs in a small
+ * heap and an oversized entry is refused after at most that many bytes. The
+ * jar is opened with verification and each entry read to its end, so a
+ * signed jar whose signature fails is refused here rather than failing when
+ * the class is loaded.
  */
-final class ApplicationJar {
+final class ApplicationJar implements AutoCloseable {
     final Path path;
     final Manifest manifest;
-    final List<Entry> entries;
+    /** Each name once: a name the jar holds twice finds its last entry, as ZipFile finds it. */
+    final List<String> names;
+    private final JarFile jar;
 
     static final class Entry {
         final String name;
-        /** Null for a directory entry. */
-        final byte[] data;
+        final boolean directory;
+        final int size;
         final EntryTimes time;
         final CodeSigner[] signers;
+        private byte[] data;
 
         Entry(String name, byte[] data, EntryTimes time, CodeSigner[] signers) {
             this.name = name;
+            this.directory = data == null;
+            this.size = data == null ? 0 : data.length;
             this.data = data;
             this.time = time;
             this.signers = signers;
         }
+
+        /** The bytes, until taken. */
+        byte[] data() {
+            return data;
+        }
+
+        /** The bytes, handed over: the entry keeps none, so they can go as soon as their taker is done. */
+        byte[] take() {
+            byte[] taken = data;
+            data = null;
+            return taken;
+        }
     }
 
-    private ApplicationJar(Path path, Manifest manifest, List<Entry> entries) {
+    private ApplicationJar(Path path, JarFile jar, Manifest manifest, List<String> names) {
         this.path = path;
+        this.jar = jar;
         this.manifest = manifest;
-        this.entries = Collections.unmodifiableList(entries);
+        this.names = Collections.unmodifiableList(names);
+    }
+
+    static ApplicationJar open(Path path) throws PackFailure {
+        JarFile jar = null;
+        try {
+            jar = new JarFile(path.toFile(), true);
+            LinkedHashSet<String> names = new LinkedHashSet<String>();
+            for (JarEntry entry : Collections.list(jar.entries())) {
+                names.add(entry.getName());
+            }
+            ApplicationJar opened = new ApplicationJar(path, jar, jar.getManifest(), new ArrayList<String>(names));
+            jar = null;
+            return opened;
+        } catch (SecurityException e) {
+            throw new PackFailure("jar " + path + ": its signature does not hold (" + e.getMessage() + ")");
+        } catch (IOException e) {
+            throw new PackFailure("jar " + path + ": cannot be read as a jar (" + SystemReason.of(e) + ")");
+        } finally {
+            closeQuietly(jar);
+        }
     }
 
     boolean multiRelease() {
@@ -53,35 +93,42 @@ final class ApplicationJar {
         return Boolean.parseBoolean(value);
     }
 
-    static ApplicationJar read(Path path) throws PackFailure {
-        // A name the jar holds twice finds its last entry, as ZipFile finds it.
-        Map<String, Entry> entries = new LinkedHashMap<String, Entry>();
-        try (JarFile jar = new JarFile(path.toFile(), true)) {
-            Manifest manifest = jar.getManifest();
-            for (JarEntry entry : Collections.list(jar.entries())) {
-                if (entry.isDirectory()) {
-                    entries.put(entry.getName(), new Entry(entry.getName(), null, EntryTimes.of(entry), null));
-                    continue;
-                }
-                byte[] data;
-                try {
-                    data = Streams.readAll(jar.getInputStream(entry));
-                } catch (SecurityException e) {
-                    throw new PackFailure("jar " + path + ": entry " + entry.getName() + " fails its signature check ("
-                            + e.getMessage() + "); a signed jar is packed only when every signature holds");
-                }
-                if (data.length > ArchiveLayout.MAX_ENTRY_BYTES) {
-                    throw new PackFailure("jar " + path + ": entry " + entry.getName() + " is larger than the "
-                            + (ArchiveLayout.MAX_ENTRY_BYTES >> 20) + " MiB an archive entry may hold");
-                }
-                entries.put(entry.getName(), new Entry(entry.getName(), data, EntryTimes.of(entry),
-                        entry.getCodeSigners()));
+    Entry read(String name) throws PackFailure {
+        JarEntry entry = jar.getJarEntry(name);
+        try {
+            if (entry.isDirectory()) {
+                return new Entry(name, null, EntryTimes.of(entry), null);
             }
-            return new ApplicationJar(path, manifest, new ArrayList<Entry>(entries.values()));
+            byte[] data = Streams.readAtMost(jar.getInputStream(entry), ArchiveLayout.MAX_ENTRY_BYTES, entry.getSize());
+            if (data == null) {
+                throw tooLarge(path, name);
+            }
+            return new Entry(name, data, EntryTimes.of(entry), entry.getCodeSigners());
         } catch (SecurityException e) {
-            throw new PackFailure("jar " + path + ": its signature does not hold (" + e.getMessage() + ")");
+            throw new PackFailure("jar " + path + ": entry " + name + " fails its signature check ("
+                    + e.getMessage() + "); a signed jar is packed only when every signature holds");
         } catch (IOException e) {
-            throw new PackFailure("jar " + path + ": cannot be read as a jar (" + e.getMessage() + ")");
+            throw new PackFailure("jar " + path + ": entry " + name + " cannot be read (" + SystemReason.of(e) + ")");
+        }
+    }
+
+    static PackFailure tooLarge(Path jar, String name) {
+        return new PackFailure("jar " + jar + ": entry " + name + " is larger than the "
+                + (ArchiveLayout.MAX_ENTRY_BYTES >> 20) + " MiB an archive entry may hold");
+    }
+
+    @Override
+    public void close() {
+        closeQuietly(jar);
+    }
+
+    private static void closeQuietly(JarFile jar) {
+        if (jar != null) {
+            try {
+                jar.close();
+            } catch (IOException ignored) {
+                // Only read from: nothing is lost.
+            }
         }
     }
 }

@@ -1,6 +1,5 @@
 package vrelrt.packer;
 
-import java.io.ByteArrayOutputStream;
 import java.security.GeneralSecurityException;
 import java.util.Arrays;
 import java.util.zip.Deflater;
@@ -15,9 +14,13 @@ import vrelrt.loader.KeyMaterial;
  * deflate first (ciphertext does not compress), then the key file's cipher
  * with the blob's own IV, then the HMAC-SHA256 tag over the blob number and
  * the ciphertext, appended. The cipher and tag are the loader's own, so the
- * two sides cannot disagree.
+ * two sides cannot disagree. An entry is held at most twice at once, in
+ * whichever two forms the step needs (plain and deflated, then deflated and
+ * sealed), so the largest entry packs in a heap of 256 MiB.
  */
 final class BlobSealer {
+    private static final int TAG_BYTES = 32;
+
     private final BlobCipher cipher;
 
     BlobSealer(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
@@ -25,27 +28,57 @@ final class BlobSealer {
                 Mac.getInstance(BlobCipher.HMAC));
     }
 
+    /** The sealed blob of the entry's bytes, which are taken from the entry: only their deflated copy stays. */
+    byte[] seal(int blob, ApplicationJar.Entry entry) throws GeneralSecurityException {
+        Deflated deflated = deflate(entry.take());
+        return seal(blob, deflated);
+    }
+
+    /** The index, which the caller keeps. */
     byte[] seal(int blob, byte[] plain) throws GeneralSecurityException {
+        return seal(blob, deflate(plain));
+    }
+
+    private byte[] seal(int blob, Deflated deflated) throws GeneralSecurityException {
         synchronized (cipher) {
-            byte[] ciphertext = cipher.cipherFor(Cipher.ENCRYPT_MODE, blob).doFinal(deflate(plain));
-            byte[] tag = cipher.tag(blob, ciphertext, ciphertext.length);
-            byte[] sealed = Arrays.copyOf(ciphertext, ciphertext.length + tag.length);
-            System.arraycopy(tag, 0, sealed, ciphertext.length, tag.length);
-            return sealed;
+            Cipher blobCipher = cipher.cipherFor(Cipher.ENCRYPT_MODE, blob);
+            byte[] sealed = new byte[blobCipher.getOutputSize(deflated.length) + TAG_BYTES];
+            int length = blobCipher.doFinal(deflated.bytes, 0, deflated.length, sealed, 0);
+            byte[] tag = cipher.tag(blob, sealed, length);
+            System.arraycopy(tag, 0, sealed, length, tag.length);
+            return length + tag.length == sealed.length ? sealed : Arrays.copyOf(sealed, length + tag.length);
         }
     }
 
-    private static byte[] deflate(byte[] plain) {
+    private static final class Deflated {
+        final byte[] bytes;
+        final int length;
+
+        Deflated(byte[] bytes, int length) {
+            this.bytes = bytes;
+            this.length = length;
+        }
+    }
+
+    /**
+     * Into one array of the size deflate can need at most for data that does
+     * not compress (stored blocks add 5 bytes per 16 KiB), grown only if the
+     * stream should still outrun it.
+     */
+    private static Deflated deflate(byte[] plain) {
         Deflater deflater = new Deflater(Deflater.BEST_COMPRESSION);
         try {
             deflater.setInput(plain);
             deflater.finish();
-            ByteArrayOutputStream out = new ByteArrayOutputStream(plain.length / 2 + 64);
-            byte[] chunk = new byte[8192];
+            byte[] out = new byte[plain.length + plain.length / 1024 + 64];
+            int length = 0;
             while (!deflater.finished()) {
-                out.write(chunk, 0, deflater.deflate(chunk));
+                if (length == out.length) {
+                    out = Arrays.copyOf(out, out.length + (out.length >> 3) + 64);
+                }
+                length += deflater.deflate(out, length, out.length - length);
             }
-            return out.toByteArray();
+            return new Deflated(out, length);
         } finally {
             deflater.end();
         }

@@ -25,7 +25,7 @@ final class KeyFile {
         try {
             data = Files.readAllBytes(file);
         } catch (IOException e) {
-            throw new PackFailure("key file " + file + ": cannot be read");
+            throw new PackFailure("key file " + file + ": cannot be read (" + SystemReason.of(e) + ")");
         }
         List<byte[]> lines = new ArrayList<byte[]>();
         try {

@@ -4,11 +4,9 @@ import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
 import java.security.GeneralSecurityException;
 import java.security.InvalidAlgorithmParameterException;
 import java.security.InvalidKeyException;
-import java.util.List;
 import java.util.Map;
 import javax.crypto.Cipher;
 import vrelrt.loader.ArchiveLayout;
@@ -28,30 +26,27 @@ public final class Packer {
     }
 
     public static void main(String[] args) {
-        try {
-            pack(PackerOptions.parse(args));
-        } catch (PackFailure failure) {
-            System.err.println("packer: " + failure.getMessage());
-            System.exit(failure.exitCode);
-        }
+        Command.run(args, OptionTable.Mode.ARCHIVE);
     }
 
+    /** packer.jar: the archive, and its plain jars, at options.out. */
     static void pack(PackerOptions options) throws PackFailure {
+        if (Files.isDirectory(options.out)) {
+            throw new PackFailure("archive " + options.out + ": is a folder; --out names the archive's file");
+        }
         CipherSettings settings = KeyFile.read(options.keyFile);
-        try {
-            writeArchive(options, settings, options.out);
+        try (Staging staging = new Staging()) {
+            CheckedApplication application = CheckedApplication.of(options);
+            writeArchive(options, application, settings, options.out, staging);
+            Staging.sayReplaced(staging.commit(), options.out.toAbsolutePath().normalize().getParent());
         } finally {
             settings.forgetPassword();
         }
     }
 
-    /**
-     * The archive of options' application, sealed with settings, written
-     * atomically to out; the jars kept plain are copied beside it.
-     */
-    static void writeArchive(PackerOptions options, CipherSettings settings, Path out) throws PackFailure {
-        ApplicationClassPath classPath = ApplicationClassPath.discover(options.applicationJar, options.plainJars);
-        ManifestRules rules = ManifestRules.of(options.applicationJar, classPath.elements.get(0).manifest);
+    /** The archive of the application, sealed with settings, staged for out, with the jars kept plain. */
+    static void writeArchive(PackerOptions options, CheckedApplication application, CipherSettings settings, Path out,
+            Staging staging) throws PackFailure {
         Map<String, byte[]> loader = LoaderClasses.read();
         byte[] salt = salt(options);
         try {
@@ -60,8 +55,12 @@ public final class Packer {
             KeyMaterial keys = KeyMaterial.derive(settings, salt, options.iterations);
             byte[] verifier = keys.verifier();
             BlobSealer sealer = new BlobSealer(settings, keys);
-            writeAtomically(out, new Contents(options.iterations, salt, verifier, sealer, rules, classPath, loader));
-            PlainJars.copy(classPath, out);
+            PlainJars.stage(application.classPath, out, staging);
+            try (OutputStream stream = staging.create(out, "archive")) {
+                write(stream, new Contents(options.iterations, salt, verifier, sealer, application, loader));
+            } catch (IOException e) {
+                throw new PackFailure("archive " + out + ": cannot be written (" + SystemReason.of(e) + ")");
+            }
         } catch (InvalidKeyException | InvalidAlgorithmParameterException e) {
             throw new PackFailure("key file " + options.keyFile + ": the cipher rejects its key size or IV size"
                     + (e.getMessage() == null ? "" : ": " + e.getMessage()));
@@ -77,18 +76,16 @@ public final class Packer {
         final byte[] salt;
         final byte[] verifier;
         final BlobSealer sealer;
-        final ManifestRules rules;
-        final ApplicationClassPath classPath;
+        final CheckedApplication application;
         final Map<String, byte[]> loader;
 
-        Contents(int iterations, byte[] salt, byte[] verifier, BlobSealer sealer, ManifestRules rules,
-                ApplicationClassPath classPath, Map<String, byte[]> loader) {
+        Contents(int iterations, byte[] salt, byte[] verifier, BlobSealer sealer, CheckedApplication application,
+                Map<String, byte[]> loader) {
             this.iterations = iterations;
             this.salt = salt;
             this.verifier = verifier;
             this.sealer = sealer;
-            this.rules = rules;
-            this.classPath = classPath;
+            this.application = application;
             this.loader = loader;
         }
     }
@@ -100,48 +97,22 @@ public final class Packer {
         try {
             return Salt.fromSeed(options.seed, options.applicationJar);
         } catch (IOException e) {
-            throw new PackFailure("application jar " + options.applicationJar + ": cannot be read");
+            throw new PackFailure("application jar " + options.applicationJar + ": cannot be read ("
+                    + SystemReason.of(e) + ")");
         }
     }
 
     /**
-     * A half-written archive must never be mistaken for a finished one. The
-     * partial file is a plain sibling rather than a temp file, so the archive
-     * gets the usual permissions.
-     */
-    private static void writeAtomically(Path out, Contents contents) throws PackFailure, GeneralSecurityException {
-        Path partial = out.resolveSibling(out.getFileName() + ".partial");
-        boolean finished = false;
-        try {
-            try (OutputStream stream = Files.newOutputStream(partial)) {
-                write(stream, contents);
-            }
-            Files.move(partial, out, StandardCopyOption.REPLACE_EXISTING);
-            finished = true;
-        } catch (IOException e) {
-            throw new PackFailure("archive " + out + ": cannot be written (" + e.getMessage() + ")");
-        } finally {
-            if (!finished) {
-                try {
-                    Files.deleteIfExists(partial);
-                } catch (IOException ignored) {
-                    // The failure being reported matters more than the leftover.
-                }
-            }
-        }
-    }
-
-    /**
-     * One sealed jar at a time is held in memory: its entries are sealed as
-     * blobs numbered on from the jar before, and the index, written last,
-     * tells the loader which blob holds which entry of which jar.
+     * One entry at a time is held in memory: each is sealed as a blob
+     * numbered on from the one before, and the index, written last, tells
+     * the loader which blob holds which entry of which jar.
      */
     private static void write(OutputStream stream, Contents contents)
             throws IOException, GeneralSecurityException, PackFailure {
-        List<ApplicationClassPath.Element> elements = contents.classPath.elements;
-        IndexWriter index = new IndexWriter(contents.rules.mainClass, elements.size());
+        ApplicationClassPath classPath = contents.application.classPath;
+        IndexWriter index = new IndexWriter(contents.application.rules.mainClass, classPath.elements.size());
         try (ArchiveWriter archive = new ArchiveWriter(stream)) {
-            archive.addManifest(ArchiveLayout.LOADER_MAIN_CLASS, contents.rules.copied);
+            archive.addManifest(ArchiveLayout.LOADER_MAIN_CLASS, contents.application.rules.copied);
             for (Map.Entry<String, byte[]> loaderClass : contents.loader.entrySet()) {
                 archive.add(loaderClass.getKey(), loaderClass.getValue());
             }
@@ -149,22 +120,23 @@ public final class Packer {
             archive.addHeader(contents.iterations, contents.salt, contents.verifier);
             int blob = 0;
             OwnJarScan scan = new OwnJarScan();
-            for (ApplicationClassPath.Element element : elements) {
+            for (ApplicationClassPath.Element element : classPath.elements) {
                 if (element.kind != ArchiveLayout.ELEMENT_SEALED) {
                     index.plainElement(element.kind, element.location);
                     continue;
                 }
-                ApplicationJar jar = ApplicationJar.read(element.file);
-                index.sealedElement(element.location, jar.multiRelease(), jar.entries.size());
-                for (ApplicationJar.Entry entry : jar.entries) {
-                    int number = ArchiveLayout.NO_BLOB;
-                    if (entry.data != null) {
-                        number = ++blob;
-                        archive.add(ArchiveLayout.blobEntry(number), contents.sealer.seal(number, entry.data));
-                        scan.scan(entry.name, entry.data);
+                try (ApplicationJar jar = ApplicationJar.open(element.file)) {
+                    index.sealedElement(element.location, jar.multiRelease(), jar.names.size());
+                    for (String name : jar.names) {
+                        ApplicationJar.Entry entry = jar.read(name);
+                        int number = ArchiveLayout.NO_BLOB;
+                        if (!entry.directory) {
+                            number = ++blob;
+                            scan.scan(entry.name, entry.data());
+                            archive.add(ArchiveLayout.blobEntry(number), contents.sealer.seal(number, entry));
+                        }
+                        index.entry(entry.name, number, entry.size, entry.time, entry.signers);
                     }
-                    index.entry(entry.name, number, entry.data == null ? 0 : entry.data.length, entry.time,
-                            entry.signers);
                 }
                 scan.report("jar " + element.file);
             }

@@ -47,7 +47,7 @@ final class PngIcon {
         try {
             data = Files.readAllBytes(file);
         } catch (IOException e) {
-            throw new PackFailure("icon " + file + ": cannot be read");
+            throw new PackFailure("icon " + file + ": cannot be read (" + SystemReason.of(e) + ")");
         }
         return new PngIcon(file).decode(data);
     }

@@ -1,6 +1,7 @@
 package vrelrt.packer;
 
 import java.io.IOException;
+import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -31,8 +32,20 @@ final class Salt {
         MessageDigest sha256 = sha256();
         sha256.update("vrel salt\0".getBytes(StandardCharsets.US_ASCII));
         sha256.update(seed);
-        sha256.update(sha256().digest(Files.readAllBytes(applicationJar)));
+        sha256.update(digestOf(applicationJar));
         return Arrays.copyOf(sha256.digest(), ArchiveHeader.SALT_BYTES);
+    }
+
+    /** The jar's SHA-256, read in chunks: a jar may be far larger than the heap. */
+    private static byte[] digestOf(Path file) throws IOException {
+        MessageDigest sha256 = sha256();
+        try (InputStream in = Files.newInputStream(file)) {
+            byte[] chunk = new byte[1 << 16];
+            for (int n; (n = in.read(chunk)) != -1; ) {
+                sha256.update(chunk, 0, n);
+            }
+        }
+        return sha256.digest();
     }
 
     private static MessageDigest sha256() {

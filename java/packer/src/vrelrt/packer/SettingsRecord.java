@@ -6,14 +6,15 @@ import java.nio.charset.StandardCharsets;
  * The settings record of the launcher's template, as exec/settings/record.hpp
  * lays it out: a marker the template holds exactly once, the record's own
  * description (layout version, size, the archive's name, each field's
- * capacity), then each field's size and its bytes. Numbers are 16-bit
- * little-endian. The packer reads the capacities and the name from the
- * template, so they live in the C++ sources alone.
+ * capacity and offset), then each field's size, then the fields. Numbers
+ * are 16-bit little-endian. The packer reads the name, the capacities and
+ * the offsets from the template, so the layout lives in the C++ sources
+ * alone; a key field's mask follows its masked bytes.
  */
 final class SettingsRecord {
     static final byte[] MARKER = {(byte) 0x89, 'V', 'R', 'E', 'L', '-', 'R', 'E', 'C', 'O', 'R', 'D', '\r', '\n', 0x1a,
         '\n'};
-    static final int VERSION = 1;
+    static final int VERSION = 2;
     /** md5, sha1, then the four key fields, masked: algorithm, keysize, ivsize, password. */
     static final int FIELDS = 6;
     static final int MD5 = 0;
@@ -26,8 +27,9 @@ final class SettingsRecord {
     private static final int NAME_AT = 22;
     private static final int NAME_CAPACITY = 64;
     private static final int CAPACITIES_AT = NAME_AT + NAME_CAPACITY;
-    private static final int SIZES_AT = CAPACITIES_AT + 2 * FIELDS;
-    private static final int VALUES_AT = SIZES_AT + 2 * FIELDS;
+    private static final int OFFSETS_AT = CAPACITIES_AT + 2 * FIELDS;
+    private static final int SIZES_AT = OFFSETS_AT + 2 * FIELDS;
+    private static final int HEADER_SIZE = SIZES_AT + 2 * FIELDS;
 
     /** Where the record starts in the image. */
     final int start;
@@ -39,7 +41,7 @@ final class SettingsRecord {
 
     private SettingsRecord(byte[] image, int start) throws PackFailure {
         this.start = start;
-        if (image.length - start < VALUES_AT) {
+        if (image.length - start < HEADER_SIZE) {
             throw damaged("its settings record is cut short");
         }
         if (number(image, start + VERSION_AT) != VERSION) {
@@ -51,20 +53,25 @@ final class SettingsRecord {
             throw damaged("its settings record names no archive");
         }
         archiveName = new String(image, start + NAME_AT, nameSize, StandardCharsets.US_ASCII);
-        int at = start + VALUES_AT;
+        // Each field after the one before it, none overlapping the header or
+        // running past the record's end.
+        int at = start + HEADER_SIZE;
         for (int field = 0; field < FIELDS; field++) {
             capacities[field] = number(image, start + CAPACITIES_AT + 2 * field);
             if (number(image, start + SIZES_AT + 2 * field) != 0) {
                 throw damaged("its settings record is filled already");
             }
-            valueAt[field] = at;
-            at += field < FIRST_KEY_FIELD ? capacities[field] : 2 * capacities[field];
+            valueAt[field] = start + number(image, start + OFFSETS_AT + 2 * field);
+            if (valueAt[field] < at) {
+                throw damaged("its settings record's fields overlap");
+            }
+            at = valueAt[field] + (field < FIRST_KEY_FIELD ? capacities[field] : 2 * capacities[field]);
         }
         end = at;
         if (capacities[MD5] != 16 || capacities[SHA1] != 20) {
             throw damaged("its settings record's digests are not MD5 and SHA-1 sized");
         }
-        if (end - start != number(image, start + SIZE_AT) || end > image.length) {
+        if (end - start > number(image, start + SIZE_AT) || start + number(image, start + SIZE_AT) > image.length) {
             throw damaged("its settings record's size does not match its fields");
         }
     }

@@ -2,10 +2,10 @@ package vrelrt.packer;
 
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
 import java.util.Arrays;
@@ -15,7 +15,9 @@ import vrelrt.loader.CipherSettings;
  * vrel-pack.jar: makes a shipment folder, the launcher exe and its archive,
  * with nothing but a Java runtime. The exe is the launcher template this
  * jar carries, its settings record filled for the archive (see
- * {@link RecordFiller}) and, when asked, its icon replaced.
+ * {@link RecordFiller}) and, when asked, its icon replaced. Every input is
+ * checked before anything is written, and every file is staged and moved
+ * into the folder only once all are complete.
  */
 public final class ShipmentPacker {
     static final String LAUNCHER = "launcher.exe";
@@ -24,16 +26,7 @@ public final class ShipmentPacker {
     }
 
     public static void main(String[] args) {
-        try {
-            if (args.length == 1 && args[0].equals("--archive-name")) {
-                System.out.println(LauncherTemplate.load().record.archiveName);
-                return;
-            }
-            ship(PackerOptions.parse(args, PackerOptions.Output.SHIPMENT));
-        } catch (PackFailure failure) {
-            System.err.println("packer: " + failure.getMessage());
-            System.exit(failure.exitCode);
-        }
+        Command.run(args, OptionTable.Mode.SHIPMENT);
     }
 
     static void ship(PackerOptions options) throws PackFailure {
@@ -42,41 +35,42 @@ public final class ShipmentPacker {
             template.setIcon(PngIcon.read(options.icon));
         }
         CipherSettings settings = KeyFile.read(options.keyFile);
-        Path folder = folder(options.out);
-        Path archive = folder.resolve(template.record.archiveName);
-        Path launcher = folder.resolve(LAUNCHER);
-        // Both are made beside their final names and moved there only once
-        // both are complete, so a failure leaves the folder as it was.
-        Path stagedArchive = folder.resolve(template.record.archiveName + ".staged");
-        Path stagedLauncher = folder.resolve(LAUNCHER + ".staged");
         byte[][] fields = null;
-        try {
-            byte[][] digests;
-            boolean newArchive = true;
+        try (Staging staging = new Staging()) {
+            CheckedApplication application = null;
             if (options.applicationJar != null) {
-                Packer.writeArchive(options, settings, stagedArchive);
-                digests = digests(stagedArchive);
+                application = CheckedApplication.of(options);
+            } else if (options.archive != null) {
+                ArchiveCheck.requireOpens(options.archive, options.keyFile, settings);
+            }
+            Path folder = options.out.toAbsolutePath().normalize();
+            staging.folder(folder, "shipment folder");
+            Path archive = folder.resolve(template.record.archiveName);
+            byte[][] digests;
+            if (application != null) {
+                Packer.writeArchive(options, application, settings, archive, staging);
+                digests = digests(staging.stagedFor(archive));
             } else if (options.archive != null) {
                 digests = digests(options.archive);
-                newArchive = !sameFile(options.archive, archive);
-                if (newArchive) {
-                    copy(options.archive, stagedArchive);
+                if (!sameFile(options.archive, archive)) {
+                    staging.copy(options.archive, archive, "archive");
                 }
             } else {
                 digests = new byte[][] {options.md5, options.sha1};
-                newArchive = false;
             }
             fields = new byte[][] {ascii(settings.transformation), ascii(Integer.toString(settings.keyBits)),
                 ascii(Integer.toString(settings.ivBits)), Utf16.utf8(settings.password())};
             byte[] image = RecordFiller.fill(template.image, template.record, digests[0], digests[1], fields);
-            write(stagedLauncher, image);
-            if (newArchive) {
-                move(stagedArchive, archive);
+            Path launcher = folder.resolve(LAUNCHER);
+            try (OutputStream out = staging.create(launcher, "launcher")) {
+                out.write(image);
+            } catch (IOException e) {
+                throw new PackFailure("launcher " + launcher + ": cannot be written (" + SystemReason.of(e) + ")");
             }
-            move(stagedLauncher, launcher);
+            Staging.sayReplaced(staging.commit(), folder);
             System.out.println("MD5   " + hex(digests[0]));
             System.out.println("SHA-1 " + hex(digests[1]));
-            System.out.println(launcher);
+            System.out.println(options.out.resolve(LAUNCHER));
         } finally {
             settings.forgetPassword();
             if (fields != null) {
@@ -84,17 +78,6 @@ public final class ShipmentPacker {
                     Arrays.fill(field, (byte) 0);
                 }
             }
-            deleteQuietly(stagedArchive);
-            deleteQuietly(stagedLauncher);
-        }
-    }
-
-    private static Path folder(Path out) throws PackFailure {
-        try {
-            Files.createDirectories(out);
-            return out;
-        } catch (IOException e) {
-            throw new PackFailure("shipment folder " + out + ": cannot be made (" + e.getMessage() + ")");
         }
     }
 
@@ -109,7 +92,7 @@ public final class ShipmentPacker {
             }
             return new byte[][] {md5.digest(), sha1.digest()};
         } catch (IOException e) {
-            throw new PackFailure("archive " + archive + ": cannot be read");
+            throw new PackFailure("archive " + archive + ": cannot be read (" + SystemReason.of(e) + ")");
         } catch (NoSuchAlgorithmException e) {
             throw new IllegalStateException("every Java runtime has MD5 and SHA-1", e);
         }
@@ -120,38 +103,6 @@ public final class ShipmentPacker {
             return Files.exists(b) && Files.isSameFile(a, b);
         } catch (IOException e) {
             return false;
-        }
-    }
-
-    private static void copy(Path from, Path to) throws PackFailure {
-        try {
-            Files.copy(from, to, StandardCopyOption.REPLACE_EXISTING);
-        } catch (IOException e) {
-            throw new PackFailure("archive " + to + ": cannot be written (" + e.getMessage() + ")");
-        }
-    }
-
-    private static void write(Path file, byte[] bytes) throws PackFailure {
-        try {
-            Files.write(file, bytes);
-        } catch (IOException e) {
-            throw new PackFailure("launcher " + file + ": cannot be written (" + e.getMessage() + ")");
-        }
-    }
-
-    private static void move(Path from, Path to) throws PackFailure {
-        try {
-            Files.move(from, to, StandardCopyOption.REPLACE_EXISTING);
-        } catch (IOException e) {
-            throw new PackFailure(to + ": cannot be written (" + e.getMessage() + ")");
-        }
-    }
-
-    private static void deleteQuietly(Path file) {
-        try {
-            Files.deleteIfExists(file);
-        } catch (IOException ignored) {
-            // The failure being reported matters more than the leftover.
         }
     }
 

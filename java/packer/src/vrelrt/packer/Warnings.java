@@ -9,6 +9,6 @@ final class Warnings {
     }
 
     static void warn(String what) {
-        System.err.println("packer: warning: " + what);
+        Report.line("warning: " + what);
     }
 }

@@ -2,7 +2,9 @@ package probe;
 
 import java.lang.reflect.Field;
 import java.net.URL;
+import java.security.CodeSigner;
 import java.security.CodeSource;
+import java.security.Timestamp;
 import java.security.cert.Certificate;
 import java.security.cert.X509Certificate;
 import java.util.ArrayList;
@@ -81,7 +83,19 @@ final class JarChecks {
             report.line("code source " + type.getName(), report.url(source.getLocation()) + " "
                     + subjects(source.getCertificates()) + " signers " + subjects(type.getSigners())
                     + " code signers " + (source.getCodeSigners() == null ? 0 : source.getCodeSigners().length));
+            report.line("time stamp " + type.getName(), timeStamps(source.getCodeSigners()));
         }
+    }
+
+    /** Who stamped each signature and when, as the runtime read it from the jar. */
+    private static String timeStamps(CodeSigner[] signers) {
+        List<String> stamps = new ArrayList<String>();
+        for (CodeSigner signer : signers == null ? new CodeSigner[0] : signers) {
+            Timestamp stamp = signer.getTimestamp();
+            stamps.add(stamp == null ? "none" : "by " + subjects(stamp.getSignerCertPath().getCertificates().toArray())
+                    + " at " + stamp.getTimestamp().toInstant());
+        }
+        return stamps.toString();
     }
 
     private static String subjects(Object[] certificates) {
@@ -110,5 +124,7 @@ final class JarChecks {
         report.line("services", services.toString());
         report.line("plain jar resource", report.url(loader.getResource("probe/plain/p.txt")));
         report.line("plain jar resource reads", Report.text(loader.getResourceAsStream("probe/plain/p.txt")));
+        report.line("jar put there after packing", report.url(loader.getResource("probe/late/late.txt")) + " "
+                + Report.text(loader.getResourceAsStream("probe/late/late.txt")));
     }
 }

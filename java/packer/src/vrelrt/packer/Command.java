@@ -1,0 +1,66 @@
+package vrelrt.packer;
+
+import java.security.MessageDigest;
+import java.security.NoSuchAlgorithmException;
+import vrelrt.loader.ArchiveHeader;
+
+/**
+ * What a packer's command line asks for, done, and its failure said in one
+ * line with its exit code: 2 for a command line the option table refuses,
+ * 1 for an input or output that cannot be used.
+ */
+final class Command {
+    /** Changed with what the packer writes or takes. */
+    static final String VERSION = "1.1";
+
+    private Command() {
+    }
+
+    static void run(String[] args, OptionTable.Mode mode) {
+        try {
+            PackerOptions options = PackerOptions.parse(args, mode);
+            switch (options.action) {
+                case HELP:
+                    System.out.print(OptionTable.usage(mode));
+                    break;
+                case VERSION:
+                    System.out.println(version(mode));
+                    break;
+                case ARCHIVE_NAME:
+                    System.out.println(LauncherTemplate.load().record.archiveName);
+                    break;
+                case NEW_KEY_FILE:
+                    NewKeyFile.write(options.newKeyFile);
+                    break;
+                default:
+                    if (mode == OptionTable.Mode.ARCHIVE) {
+                        Packer.pack(options);
+                    } else {
+                        ShipmentPacker.ship(options);
+                    }
+            }
+        } catch (PackFailure failure) {
+            Report.line(failure.getMessage());
+            System.exit(failure.exitCode);
+        }
+    }
+
+    /** The version, the formats it writes, and for vrel-pack.jar which launcher template it carries. */
+    private static String version(OptionTable.Mode mode) throws PackFailure {
+        String text = mode.jar + " " + VERSION + ": archive format " + ArchiveHeader.VERSION + ", runs on Java 8 or later";
+        if (mode == OptionTable.Mode.ARCHIVE) {
+            return text;
+        }
+        LauncherTemplate template = LauncherTemplate.load();
+        return text + "; launcher template " + ShipmentPacker.hex(sha256(template.image)).substring(0, 16)
+                + ", settings record layout " + SettingsRecord.VERSION;
+    }
+
+    private static byte[] sha256(byte[] data) {
+        try {
+            return MessageDigest.getInstance("SHA-256").digest(data);
+        } catch (NoSuchAlgorithmException e) {
+            throw new IllegalStateException("every Java runtime has SHA-256", e);
+        }
+    }
+}
