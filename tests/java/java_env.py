@@ -4,6 +4,7 @@
 loader and the packer say no.
 """
 import argparse
+import functools
 import os
 import shutil
 import subprocess
@@ -47,11 +48,10 @@ def release_of(java):
     raise RuntimeError("%s does not report its release" % java)
 
 
+@functools.lru_cache(maxsize=None)
 def runtime_release():
     """The feature release of the suite's runtime (--java)."""
-    if "release" not in CONFIG:
-        CONFIG["release"] = release_of(jdk_tool("java"))
-    return CONFIG["release"]
+    return release_of(jdk_tool("java"))
 
 
 def installed_runtimes():
