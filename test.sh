@@ -29,7 +29,17 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wine "$tree/windows/platform_probe.exe" errormode > /dev/null
 
 echo "== building the native tests"
-cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAUNCHER_TEST_TREE="$tree" \
+# The Java suites run on the JDK first on PATH. A tree configured with
+# another keeps that one in its cache: it looks for its JDK again, and its
+# jars are built anew by the new JDK's javac.
+java_reset=()
+cached_java=$(sed -n 's/^Java_JAVA_EXECUTABLE:FILEPATH=//p' "$root/build/native/CMakeCache.txt" 2>/dev/null || true)
+if [[ -n "$cached_java" && "$(readlink -f "$cached_java")" != "$(readlink -f "$(command -v java)")" ]]; then
+  echo "== the JDK on PATH changed since $root/build/native was configured: its suites take up $(command -v java)"
+  java_reset=(-U 'Java_*')
+  rm -rf "$root/build/native/tests/java/jars"
+fi
+cmake -S "$root" -B "$root/build/native" "${java_reset[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAUNCHER_TEST_TREE="$tree" \
   -DLAUNCHER_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" \
   > "$tree/native-build.log" 2>&1 || { tail -n 40 "$tree/native-build.log"; exit 1; }
 cmake --build "$root/build/native" -j "$jobs" >> "$tree/native-build.log" 2>&1 ||

@@ -36,27 +36,6 @@ def jdk_tool(name, java=None):
     return str(Path(found or java).resolve().with_name(name))
 
 
-def release_of(java):
-    """The feature release of a java (17 for 17.0.21), from its own report."""
-    shown = subprocess.run([java, "-XshowSettings:properties", "-version"], capture_output=True, timeout=60)
-    for line in shown.stderr.decode(errors="replace").splitlines():
-        name, _, value = line.strip().partition(" = ")
-        if name == "java.specification.version":
-            return int(value.split(".")[-1] if value.startswith("1.") else value)
-    raise RuntimeError("%s does not report its release" % java)
-
-
-def installed_runtimes():
-    """{release: java} for the suite's runtime and every JDK of another
-    release installed beside it (one each), newest last."""
-    own = Path(jdk_tool("java")).resolve()
-    runtimes = {release_of(str(own)): str(own)}
-    for java in sorted(Path("/usr/lib/jvm").glob("*/bin/java")):
-        if java.resolve() != own and java.with_name("jlink").exists():
-            runtimes.setdefault(release_of(str(java)), str(java.resolve()))
-    return dict(sorted(runtimes.items()))
-
-
 class OptionJudge:
     """The loader's own table asked about options directly, in one runtime:
     {option: its refusal, or None}. Reaches the options no runtime here

@@ -4,6 +4,7 @@
 loader and the packer say no.
 """
 import argparse
+import functools
 import os
 import shutil
 import subprocess
@@ -35,6 +36,49 @@ def jdk_tool(name):
     """A tool of the JDK that --java belongs to (javac, jar)."""
     java = Path(shutil.which(CONFIG["java"]) or CONFIG["java"]).resolve()
     return str(java.with_name(name))
+
+
+def release_of(java):
+    """The feature release of a java (17 for 17.0.21), from its own report."""
+    shown = subprocess.run([java, "-XshowSettings:properties", "-version"], capture_output=True, timeout=60)
+    for line in shown.stderr.decode(errors="replace").splitlines():
+        name, _, value = line.strip().partition(" = ")
+        if name == "java.specification.version":
+            return int(value.split(".")[-1] if value.startswith("1.") else value)
+    raise RuntimeError("%s does not report its release" % java)
+
+
+@functools.lru_cache(maxsize=None)
+def runtime_release():
+    """The feature release of the suite's runtime (--java)."""
+    return release_of(jdk_tool("java"))
+
+
+def installed_runtimes():
+    """{release: java} for the suite's runtime and every JDK of another
+    release installed beside it (one each), newest last."""
+    own = Path(jdk_tool("java")).resolve()
+    runtimes = {release_of(str(own)): str(own)}
+    for java in sorted(Path("/usr/lib/jvm").glob("*/bin/java")):
+        if java.resolve() != own and java.with_name("jlink").exists():
+            runtimes.setdefault(release_of(str(java)), str(java.resolve()))
+    return dict(sorted(runtimes.items()))
+
+
+class Since:
+    """What a row expects where runtimes differ by release: before on the
+    releases before release, after from it on."""
+
+    def __init__(self, release, before, after):
+        self.release, self.before, self.after = release, before, after
+
+    def at(self, release):
+        return self.after if release >= self.release else self.before
+
+
+def on_this_release(value):
+    """A row's value on the suite's runtime: a Since resolved, anything else as it is."""
+    return value.at(runtime_release()) if isinstance(value, Since) else value
 
 
 def compile_classes(sources, out, classpath=None, release=None):

@@ -6,9 +6,10 @@ their connections, directory and multi-release entries, manifests,
 packages, code sources and signers, class-path order and services, each
 jar as a class-path scanner lists it through its jar: connection, entries
 of every size, the context loaders of other threads, and the way a launch
-fails. It runs compiled for 17 and for 8 on the machine's runtime, the
-report also in a time zone other than UTC and on a later runtime where one
-is installed; no run leaves or holds a decrypted byte in a file.
+fails. It runs compiled for 17 and for 8 on the suite's runtime, the
+report also in a time zone other than UTC and on each JDK of another release
+installed beside it (25 beside 17, 17 beside 25); no run leaves or holds a
+decrypted byte in a file.
 
     python3 tests/java/test_as_from_its_jars.py --jars OUT_DIR [--java JAVA]
 """
@@ -31,10 +32,10 @@ MODES = (("report", {}), ("uncaught exception", {"PROBE_MODE": "throw"}),
          ("missing class", {"PROBE_MODE": "missing"}), ("failing static initialiser", {"PROBE_CLINIT": "1"}),
          ("own stack trace", {"PROBE_MODE": "selftrace"}), ("loader urls", {"PROBE_MODE": "urls"}),
          ("jar cache", {"PROBE_MODE": "jarcache"}))
-# The report again, compiled for 17: where the runtime reads a jar's local times in its own zone, and on a
-# later runtime (its common pool, its multi-release versions).
+# The report again, compiled for 17: where the runtime reads a jar's local times in its own zone, and on
+# each other release installed (its common pool, its multi-release versions).
 ZONE = "America/New_York"
-LATER_RUNTIME = Path("/usr/lib/jvm/temurin-25-jdk-amd64/bin/java")
+OTHER_RELEASE = "report on release %d"
 RUN_SECONDS = 120
 FIXTURE = {}
 
@@ -52,8 +53,8 @@ def setUpModule():
     # (release, mode, environment, java)
     jobs = [(release, mode, env, java) for release in RELEASES for mode, env in MODES]
     jobs.append(("17", "report in " + ZONE, {"TZ": ZONE}, java))
-    if LATER_RUNTIME.is_file():
-        jobs.append(("17", "report on a later runtime", {}, str(LATER_RUNTIME)))
+    jobs += [("17", OTHER_RELEASE % release, {}, other) for release, other in common.installed_runtimes().items()
+             if release != common.runtime_release()]
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
         runs = list(pool.map(lambda job: (job[:2], both_ways(built[job[0]], job[2], job[3], tmp)), jobs))
     FIXTURE["runs"] = dict(runs)
@@ -120,13 +121,15 @@ class RunsAsFromItsJars(common.ToolTestCase):
                 self.assertEqual((packed.returncode, packed.stderr), (0, b""))
 
     def test_the_report_runs_where_it_means_to(self):
-        """The zone moves the jars' local times, and the later runtime is tried where it is installed."""
+        """The zone moves the jars' local times, and another release is tried where one is installed."""
         times = {key: dict(line.split(": ", 1) for line in lines(FIXTURE["runs"][key][0].stdout))["times"]
                  for key in (("17", "report"), ("17", "report in " + ZONE))}
         self.assertNotEqual(times[("17", "report")], times[("17", "report in " + ZONE)])
-        if not LATER_RUNTIME.is_file():
-            self.skipTest("no later runtime at %s: the report ran on this machine's only" % LATER_RUNTIME)
-        self.assertIn(("17", "report on a later runtime"), FIXTURE["runs"])
+        others = [release for release in common.installed_runtimes() if release != common.runtime_release()]
+        if not others:
+            self.skipTest("no JDK of another release under /usr/lib/jvm: the report ran on the suite's runtime only")
+        for release in others:
+            self.assertIn(("17", OTHER_RELEASE % release), FIXTURE["runs"])
 
     def test_the_report_sees_what_each_item_is_about(self):
         """The plain run itself shows each behaviour, so equal lines mean the archive gives it too."""
@@ -258,12 +261,13 @@ class RefusesToStartAsTheLauncherDoes(common.ToolTestCase):
         tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
         plain = FIXTURE["shipments"]["17"][0]
         block = common.key_block(FIXTURE["fields"])
-        # A Main-Class no jar holds is refused by the packer; one in a jar
-        # kept plain that is gone at run time is missing to both.
-        cases = [("no such class", "probe.plain.P", "Could not find or load main class probe.plain.P"),
-                 ("no main method", "probe.MainService", "Main method not found in class probe.MainService"),
-                 ("main not static", "probe.InstanceMain", "Main method is not static in class probe.InstanceMain")]
-        for name, main_class, fragment in cases:
+        # (name, main class, the refusal, the release from which java -jar starts it: the loader, starting a main
+        # as 17 does, still refuses it). 25 starts an instance main. A Main-Class no jar holds is refused by the
+        # packer; one in a jar kept plain that is gone at run time is missing to both.
+        cases = [("no such class", "probe.plain.P", "Could not find or load main class probe.plain.P", None),
+                 ("no main method", "probe.MainService", "Main method not found in class probe.MainService", None),
+                 ("main not static", "probe.InstanceMain", "Main method is not static in class probe.InstanceMain", 25)]
+        for name, main_class, fragment, jar_starts_it in cases:
             with self.subTest(name):
                 folder = tmp / name.replace(" ", "-")
                 shutil.copytree(plain, folder)
@@ -276,6 +280,11 @@ class RefusesToStartAsTheLauncherDoes(common.ToolTestCase):
                 (folder / "lib" / "plain.jar").unlink()
                 from_jar = common.run_jar(jar, cwd=folder, timeout=RUN_SECONDS)
                 from_archive = common.run_jar(archive, block, cwd=folder, timeout=RUN_SECONDS)
+                if jar_starts_it and common.runtime_release() >= jar_starts_it:
+                    self.assertEqual((from_jar.returncode, from_jar.stderr), (0, b""))
+                    self.assertEqual((from_archive.returncode, from_archive.stdout), (1, b""))
+                    self.assertIn(fragment, from_archive.stderr.decode())
+                    continue
                 self.assertEqual(from_jar.returncode, 1)
                 self.assertIn(fragment, from_jar.stderr.decode())
                 self.assertEqual((from_archive.returncode, from_archive.stdout, from_archive.stderr),

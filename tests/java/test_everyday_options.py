@@ -21,7 +21,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import guard_env  # noqa: E402
-from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, OPTION_VARIABLES, REPO, run_suite  # noqa: E402
+from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, OPTION_VARIABLES, REPO, installed_runtimes, run_suite  # noqa: E402
 
 COMMAND_LINE, JLINK = "command line", "jlink --add-options"
 SOURCES = list(OPTION_VARIABLES) + [COMMAND_LINE, JLINK]
@@ -121,7 +121,7 @@ def setUpModule():
     shipment = guard_env.Shipment(CONFIG["jars"] / "sample-app.jar")
     (shipment.folder / "logging.properties").write_text(".level=ALL\nhandlers=java.util.logging.ConsoleHandler\n"
                                                         "java.util.logging.ConsoleHandler.level=ALL\n")
-    FIXTURE.update(shipment=shipment, runtimes=guard_env.installed_runtimes(),
+    FIXTURE.update(shipment=shipment, runtimes=installed_runtimes(),
                    judge=guard_env.OptionJudge(shipment.folder / "judge"))
 
 

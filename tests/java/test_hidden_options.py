@@ -6,6 +6,7 @@ manager that withholds the list, flags switched on where no start option
 shows them, a class path wider than the archive. Each is refused with one
 line that says what was hidden or what the runtime lacks, and exit code 8;
 where the runtime reads an option file itself, what the file holds is judged.
+Where a later runtime refuses a way itself, the row says so from that release.
 
     python3 tests/java/test_hidden_options.py --jars OUT_DIR [--java JAVA]
 """
@@ -17,7 +18,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import guard_env  # noqa: E402
-from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, WATCHED, run_suite  # noqa: E402
+from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, WATCHED, Since, on_this_release, run_suite  # noqa: E402
 
 AT_FILE = "JDK_JAVA_OPTIONS takes options from an @-file"
 NO_MANAGEMENT = "this Java runtime lacks the java.management module"
@@ -26,6 +27,9 @@ LIST = "refusing to run: the runtime's start options set "
 # Private runtimes as a vendor might link them: too small, and just enough.
 RUNTIMES = {"base": "java.base", "management only": "java.base,java.management",
             "enough": "java.base,java.management,jdk.management"}
+
+# From 24 a runtime refuses to start with a security manager, before any jar runs.
+SECURITY_MANAGER_UNSUPPORTED = b"Enabling a Security Manager is not supported"
 
 FIXTURE = {}
 
@@ -73,7 +77,8 @@ def fill(text):
 class HiddenOptionsAreRefused(unittest.TestCase):
     def check(self, cases):
         """Rows of (name, runtime options, variables, runtime, expected): an
-        expected text is the refusal's start, None a normal run."""
+        expected text is the refusal's start, bytes the runtime's own refusal
+        of the options, None a normal run; or a Since of them."""
         shipment = FIXTURE["shipment"]
 
         def run(case):
@@ -83,9 +88,15 @@ class HiddenOptionsAreRefused(unittest.TestCase):
                                         java=FIXTURE["java"][runtime] if runtime else None)
 
         for (name, _, _, _, expected), (folder, result) in zip(cases, guard_env.in_parallel(run, cases)):
+            expected = on_this_release(expected)
             with self.subTest(name):
                 lines = guard_env.loader_lines(result)
-                if expected is None:
+                if isinstance(expected, bytes):
+                    self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                    self.assertIn(expected, result.stdout + result.stderr)
+                    self.assertFalse([line for line in lines if line.startswith("refusing to run: ")], lines)
+                    self.assertNotIn(b"sample app started", result.stdout)
+                elif expected is None:
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertIn(b"sample app started", result.stdout)
                 else:
@@ -135,7 +146,8 @@ class HiddenOptionsAreRefused(unittest.TestCase):
             ("a runtime of the modules the README names", [], {}, "enough", None),
             ("start options withheld by a security manager",
              ["-Djava.security.manager", "-Djava.security.policy=={files}/no-management.policy"], {}, None,
-             "cannot read the runtime's start options (java.security.AccessControlException)"),
+             Since(24, "cannot read the runtime's start options (java.security.AccessControlException)",
+                   SECURITY_MANAGER_UNSUPPORTED)),
         ])
 
     def test_flags_no_start_option_shows(self):

@@ -10,10 +10,12 @@ included. The families hold the debug properties the runtime's own code
 reads to print or write what the loader handles, and the -Xlog selections
 that name classes; a trace the runtime starts before the loader runs may
 print its own and the loader's classes until the refusal, never the
-application's. Each option is first shown to work on a plain jar. What only
-later releases write (class caches, the later names of the class dumps) is
-tried on such a runtime where one is installed beside the suite's; -Xlog
-selections are also judged by the loader's table as the runtime reads them.
+application's. Each option is first shown to work on a plain jar; where a
+runtime's release changes what an option does, the row says so from that
+release on. What only later releases write (class caches, the later names of
+the class dumps) is tried on such a runtime: the suite's own when it is one,
+else one installed beside it; -Xlog selections are also judged by the
+loader's table as the runtime reads them.
 
     python3 tests/java/test_runtime_guard.py --jars OUT_DIR [--java JAVA]
 """
@@ -25,7 +27,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import guard_env  # noqa: E402
-from java_env import CONFIG, OPTION_VARIABLES, WATCHED, run_suite  # noqa: E402
+from java_env import CONFIG, OPTION_VARIABLES, WATCHED, Since, on_this_release, run_suite  # noqa: E402
 
 COMMAND_LINE = "command line"
 SOURCES = list(OPTION_VARIABLES) + [COMMAND_LINE]
@@ -34,15 +36,28 @@ NO_MANAGEMENT = "lacks the java.management module"
 # What a run ends in besides the loader's refusal: the runtime refuses the
 # option itself, or does what it asks and exits without running the jar.
 RUNTIME_REFUSES, RUNTIME_EXITS, RUNS = "runtime refuses", "runtime exits", "runs"
+# The runtime does what the option asks, then finds no main class, the loader's included.
+NO_MAIN_CLASS = "runtime finds no main class"
 # A trace the runtime starts before the loader runs prints its own and the
 # loader's classes until the refusal, and nothing of the application.
 TRACED = "traced until the refusal"
 TRACES_ALL = {source: TRACED for source in SOURCES}
+PROXY_CLASSES = "jdk/proxy*/*.class"
+
+
+class Fails:
+    """A witness on a run that then fails: exit code 1 with the text in its standard error."""
+
+    def __init__(self, witness, text):
+        self.witness, self.text = witness, text
+
 
 # (family, the option's words, the name the refusal gives, a file or output
 # that shows the option at work on the plain jar, what happens where the
 # loader's refusal is not the outcome). {agent}, {libjdwp}, {fixture} and
-# {dump} are filled in per run.
+# {dump} are filled in per run. A witness or an outcome that depends on the
+# runtime's release is a Since; a witness of None: nothing to show on that
+# release, the option is refused all the same.
 FAMILIES = [
     ("Java agent", ["-javaagent:{agent}={dump}"], "-javaagent", "dump/*.class", {}),
     ("Java agent as a native one", ["-agentlib:instrument={agent}={dump}"], "-agentlib", "dump/*.class", {}),
@@ -73,9 +88,13 @@ FAMILIES = [
      "-XX:UnlockDiagnosticVMOptions", None, {}),
     ("class archive at exit", ["-XX:ArchiveClassesAtExit={dump}/dynamic.jsa"], "-XX:ArchiveClassesAtExit",
      "dump/dynamic.jsa", {}),
-    # The runtime writes its archive and exits before any jar runs.
+    # The runtime writes its archive and exits before any jar runs. From the
+    # variables the VM reads and the java launcher does not, 25 goes on after
+    # the archive and finds no main class (17 exits; the releases between
+    # were not tried).
     ("class archive of the runtime", ["-Xshare:dump", "-XX:SharedArchiveFile={dump}/static.jsa"], "-Xshare", None,
-     {source: RUNTIME_EXITS for source in SOURCES}),
+     {source: Since(25, RUNTIME_EXITS, NO_MAIN_CLASS) if source in ("JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS")
+      else RUNTIME_EXITS for source in SOURCES}),
     ("list of the loaded classes", ["-XX:DumpLoadedClassList={dump}/classes.lst"], "-XX:DumpLoadedClassList",
      "dump/classes.lst", {}),
     ("flight recorder", ["-XX:StartFlightRecording=filename={dump}/recording.jfr"], "-XX:StartFlightRecording",
@@ -113,17 +132,24 @@ FAMILIES = [
     ("method handle interpreter traced", ["-Djava.lang.invoke.MethodHandle.TRACE_INTERPRETER=true"],
      "-Djava.lang.invoke.MethodHandle.TRACE_INTERPRETER", b"LFI: ", {}),
     ("proxy classes traced", ["-Djdk.proxy.debug=true"], "-Djdk.proxy.debug", b"PROXY: ", {}),
+    # Release 19 dropped this property; 21 renamed the two dumps after it
+    # (their later names are in LATER_FAMILIES).
     ("flight recorder's event classes written out", ["-Djfr.save.generated.asm=true"], "-Djfr.save.generated.asm",
-     "Recorder$Tick.class", {}),
+     Since(19, "Recorder$Tick.class", None), {}),
     ("lambda classes written out", ["-Djdk.internal.lambda.dumpProxyClasses={dump}"],
-     "-Djdk.internal.lambda.dumpProxyClasses", "dump/*.class", {}),
+     "-Djdk.internal.lambda.dumpProxyClasses", Since(21, "dump/*.class", None), {}),
     ("method handle classes written out", ["-Djava.lang.invoke.MethodHandle.DUMP_CLASS_FILES=true"],
-     "-Djava.lang.invoke.MethodHandle.DUMP_CLASS_FILES", "DUMP_CLASS_FILES", {}),
+     "-Djava.lang.invoke.MethodHandle.DUMP_CLASS_FILES", Since(21, "DUMP_CLASS_FILES", None), {}),
+    # From 24 the runtime writes the class, then defines the proxy from no
+    # bytes at all (its generator returns null once it has saved a class).
     ("proxy classes written out", ["-Djdk.proxy.ProxyGenerator.saveGeneratedFiles=true"],
-     "-Djdk.proxy.ProxyGenerator.saveGeneratedFiles", "jdk/proxy*/*.class", {}),
+     "-Djdk.proxy.ProxyGenerator.saveGeneratedFiles",
+     Since(24, PROXY_CLASSES, Fails(PROXY_CLASSES, b"NullPointerException: Cannot read the array length")), {}),
     ("security properties replaced", ["-Djava.security.properties={fixture}/extra.security"],
      "-Djava.security.properties", None, {}),
-    ("security manager", ["-Djava.security.manager=allow"], "-Djava.security.manager", None, {}),
+    # From 24 the runtime itself refuses to allow a security manager.
+    ("security manager", ["-Djava.security.manager=allow"], "-Djava.security.manager", None,
+     {source: Since(24, None, RUNTIME_REFUSES) for source in SOURCES}),
     ("native libraries from elsewhere", ["-Djava.library.path={dump}"], "-Djava.library.path", None, {}),
     # A class loader of the class path's: the loader's own class has no
     # constructor for it, so the runtime stops before any main runs.
@@ -260,12 +286,11 @@ FIXTURE = {}
 
 
 def later_runtime():
-    """The java of a runtime installed beside the suite's that has the flag
-    AOTCacheOutput, or None."""
+    """The java of a runtime that has the flag AOTCacheOutput: the suite's
+    own when it has it, else the newest installed beside it, or None."""
     own = Path(guard_env.jdk_tool("java")).resolve()
-    for java in sorted(Path("/usr/lib/jvm").glob("*/bin/java"), reverse=True):
-        if java.resolve() == own:
-            continue
+    others = [java for java in sorted(Path("/usr/lib/jvm").glob("*/bin/java"), reverse=True) if java.resolve() != own]
+    for java in [own] + others:
         flags = subprocess.run([str(java), "-XX:+PrintFlagsFinal", "-version"], capture_output=True, timeout=60)
         if b" AOTCacheOutput " in flags.stdout:
             return str(java)
@@ -322,7 +347,8 @@ def run_from(source, options, target=None, java=None):
 class RefusesWhatItDoesNotAdmit(unittest.TestCase):
     def test_each_option_works_on_the_plain_jar(self):
         # Without this a refusal below could pass with an option that did nothing.
-        cases = [(family, options, witness) for family, options, _, witness, _ in FAMILIES if witness]
+        cases = [(family, options, on_this_release(witness)) for family, options, _, witness, _ in FAMILIES
+                 if on_this_release(witness)]
         results = guard_env.in_parallel(lambda case: run_from(
             COMMAND_LINE, case[1], target=FIXTURE["recorder" if case[0] in ON_RECORDER else "busy"]), cases)
         for (family, _, witness), (folder, _, result) in zip(cases, results):
@@ -330,8 +356,14 @@ class RefusesWhatItDoesNotAdmit(unittest.TestCase):
                 self.assert_witness(family, witness, folder, result)
 
     def assert_witness(self, family, witness, folder, result):
-        """A witness is printed bytes, a file's glob, or (a file's glob, bytes in one of the files)."""
-        self.assertEqual(result.returncode, 0, result.stderr)
+        """A witness is printed bytes, a file's glob, or (a file's glob, bytes in one of the files), or a
+        witness that Fails."""
+        if isinstance(witness, Fails):
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertIn(witness.text, result.stderr)
+            witness = witness.witness
+        else:
+            self.assertEqual(result.returncode, 0, result.stderr)
         if isinstance(witness, bytes):
             self.assertIn(witness, result.stdout + result.stderr)
             return
@@ -352,7 +384,7 @@ class RefusesWhatItDoesNotAdmit(unittest.TestCase):
                     self.assertTrue(verdicts[option].startswith("-Xlog"), verdicts[option])
 
     def test_each_family_through_each_variable_and_the_command_line(self):
-        cases = [(family, options, name, overrides.get(source), source)
+        cases = [(family, options, name, on_this_release(overrides.get(source)), source)
                  for family, options, name, _, overrides in FAMILIES for source in SOURCES]
         results = guard_env.in_parallel(lambda case: run_from(case[4], case[1]), cases)
         for (family, _, name, outcome, source), (folder, given, result) in zip(cases, results):
@@ -366,7 +398,7 @@ class RefusesWhatItDoesNotAdmit(unittest.TestCase):
     def test_what_a_later_release_writes_or_prints(self):
         java = later_runtime()
         if java is None:
-            self.skipTest("no runtime of release 25 or later beside the suite's")
+            self.skipTest("neither the suite's runtime nor one beside it is of release 25 or later")
         plain = FIXTURE["shipment"].run(FIXTURE["shipment"].case_folder(), java=java)
         self.assertEqual((plain.returncode, plain.stdout), (0, FIXTURE["good"]), plain.stderr)
         controls = guard_env.in_parallel(
@@ -388,9 +420,11 @@ class RefusesWhatItDoesNotAdmit(unittest.TestCase):
             self.assertEqual(result.stdout, FIXTURE["good"])
             return
         self.assertNotIn(FIXTURE["first_line"], result.stdout, "the application must not have started")
-        if outcome in (RUNTIME_REFUSES, RUNTIME_EXITS):
+        if outcome in (RUNTIME_REFUSES, RUNTIME_EXITS, NO_MAIN_CLASS):
             self.assertEqual(result.returncode, 0 if outcome == RUNTIME_EXITS else 1, result.stderr)
             self.assertFalse([line for line in lines if line.startswith("refusing to run: ")], lines)
+            if outcome == NO_MAIN_CLASS:
+                self.assertIn(b"Could not find or load main class vrelrt.loader.Boot", result.stderr)
             return
         self.assertEqual(result.returncode, WATCHED, result.stderr)
         if outcome == TRACED:
