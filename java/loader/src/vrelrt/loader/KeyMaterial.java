@@ -34,9 +34,9 @@ public final class KeyMaterial {
     public static final int VERIFIER_BYTES = 32;
 
     private static final String HMAC = "HmacSHA256";
-    private static final int HMAC_BYTES = 32;
-    private static final int INNER_PAD = 0x36;
-    private static final int OUTER_PAD = 0x5c;
+    private static final int HMAC_BYTES = Sha256.DIGEST_BYTES;
+    private static final int INNER_PAD = Sha256.INNER_PAD;
+    private static final int OUTER_PAD = Sha256.OUTER_PAD;
 
     private final byte[] cipherKey;
     private final byte[] macKey;
@@ -49,8 +49,8 @@ public final class KeyMaterial {
         this.cipherKey = cipherKey;
         this.macKey = macKey;
         this.verifier = verifier;
-        this.ivInner = Pbkdf2.keyed(ivKey, INNER_PAD);
-        this.ivOuter = Pbkdf2.keyed(ivKey, OUTER_PAD);
+        this.ivInner = Sha256.keyed(ivKey, INNER_PAD);
+        this.ivOuter = Sha256.keyed(ivKey, OUTER_PAD);
         Arrays.fill(ivKey, (byte) 0);
     }
 
@@ -99,8 +99,8 @@ public final class KeyMaterial {
     }
 
     private static KeyMaterial fromMaster(byte[] master, String transformation, int keyBits, int ivBits) {
-        int[] inner = Pbkdf2.keyed(master, INNER_PAD);
-        int[] outer = Pbkdf2.keyed(master, OUTER_PAD);
+        int[] inner = Sha256.keyed(master, INNER_PAD);
+        int[] outer = Sha256.keyed(master, OUTER_PAD);
         try {
             // The verifier binds all four fields, so a launcher with the right
             // password but another transformation or size is told so up front
@@ -123,6 +123,15 @@ public final class KeyMaterial {
 
     public SecretKeySpec macKey() {
         return new SecretKeySpec(macKey, HMAC);
+    }
+
+    /** Copies of the two keys for the loader's own cipher, which clears them once keyed. */
+    byte[] cipherKeyBytes() {
+        return cipherKey.clone();
+    }
+
+    byte[] macKeyBytes() {
+        return macKey.clone();
     }
 
     public byte[] verifier() {
@@ -155,7 +164,7 @@ public final class KeyMaterial {
             System.arraycopy(info, 0, message, block.length, info.length);
             message[message.length - 1] = (byte) counter;
             Arrays.fill(block, (byte) 0);
-            block = Pbkdf2.hmac(inner, outer, message);
+            block = Sha256.hmac(inner, outer, message);
             Arrays.fill(message, (byte) 0);
             System.arraycopy(block, 0, out, done, Math.min(block.length, length - done));
         }

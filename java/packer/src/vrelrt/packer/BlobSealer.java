@@ -6,23 +6,23 @@ import java.util.Arrays;
 import java.util.zip.Deflater;
 import javax.crypto.Cipher;
 import javax.crypto.Mac;
-import vrelrt.loader.BlobCipher;
 import vrelrt.loader.CipherSettings;
 import vrelrt.loader.KeyMaterial;
+import vrelrt.loader.RuntimeCipher;
 
 /**
  * Seals each application entry into the blob the loader's BlobCipher opens:
  * deflate first (ciphertext does not compress), then the key file's cipher
  * with the blob's own IV, then the HMAC-SHA256 tag over the blob number and
- * the ciphertext, appended. The cipher and tag are the loader's own, so the
- * two sides cannot disagree.
+ * the ciphertext, appended, through the primitives the loader opens blobs
+ * with once the runtime's are ready (RuntimeCipher).
  */
 final class BlobSealer {
-    private final BlobCipher cipher;
+    private final RuntimeCipher cipher;
 
     BlobSealer(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
-        this.cipher = new BlobCipher(settings, keys, Cipher.getInstance(settings.transformation),
-                Mac.getInstance(BlobCipher.HMAC));
+        this.cipher = new RuntimeCipher(settings, keys, Cipher.getInstance(settings.transformation),
+                Mac.getInstance(RuntimeCipher.HMAC), null);
     }
 
     byte[] seal(int blob, byte[] plain) throws GeneralSecurityException {
