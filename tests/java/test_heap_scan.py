@@ -2,10 +2,12 @@
 """Runs the loader inside a runtime of the test's own, lets the application
 start and finish, then dumps that runtime's whole heap (garbage included,
 nothing ever collected) and looks in it for every class file of the original
-jar, whole and in slices, and for the password and the master key in every
-form they could take. None may be there; the cipher key, which the running
-application needs, and a byte array the harness dropped must be, or the scan
-would prove nothing.
+jar, whole and in slices, for every entry as it is once decrypted but not
+yet inflated (deflated as the packer deflates it), and for the password and
+the master key in every form they could take. None may be there; the cipher
+key, which the running application needs, a byte array the harness dropped,
+and the deflated form of an entry as the archive holds it under its cipher
+must be, or the scan would prove nothing.
 
     python3 tests/java/test_heap_scan.py --jars OUT_DIR [--java JAVA]
 """
@@ -15,11 +17,13 @@ import os
 import subprocess
 import sys
 import unittest
+import zipfile
+import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import guard_env  # noqa: E402
-from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, clean_env, run_suite  # noqa: E402
+from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, clean_env, compile_classes, run_suite  # noqa: E402
 
 # Nothing is collected, so every array the loader ever made is in the dump
 # unless it was cleared.
@@ -38,8 +42,60 @@ TRANSFORMATIONS = [(b"AES/CBC/PKCS5Padding", b"128", b"128"), (b"AES/CTR/NoPaddi
                    (b"AES/GCM/NoPadding", b"192", b"96")]
 
 
-def applications():
-    apps = [("sample", CONFIG["jars"] / "sample-app.jar", [])]
+# An application whose classes and resource are read only once the loader has
+# handed its work to the runtime's own cipher, which it does when its lookup
+# thread has finished: those entries pass through the runtime's primitives,
+# the others through the loader's own.
+LATE_READER = {
+    "LateReader.java": """public final class LateReader {
+    public static void main(String[] args) throws Exception {
+        long deadline = System.nanoTime() + 30_000_000_000L;
+        while (lookupRunning()) {
+            if (System.nanoTime() > deadline) {
+                throw new IllegalStateException("the loader's cipher lookup is still running");
+            }
+            Thread.sleep(20);
+        }
+        byte[] text = LateReader.class.getResourceAsStream("/late.txt").readAllBytes();
+        System.out.println(new ReadLate().describe() + " " + text.length);
+    }
+
+    private static boolean lookupRunning() {
+        return Thread.getAllStackTraces().keySet().stream().anyMatch(t -> t.getName().equals("vrel cipher lookup"));
+    }
+}
+""",
+    "ReadLate.java": """final class ReadLate {
+    private final int[] table = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6, 2, 6, 4, 3, 3, 8};
+
+    String describe() {
+        StringBuilder text = new StringBuilder("read late:");
+        for (int value : table) {
+            text.append(' ').append(Integer.toHexString(value * 0x9e3779b1));
+        }
+        return text.toString();
+    }
+}
+""",
+}
+
+
+def late_reader(folder):
+    """The late reader's jar, with a resource of text that compresses."""
+    classes = compile_classes(LATE_READER, folder / "late-reader")
+    (classes / "late.txt").write_text("".join("line %d of a resource read late\n" % i for i in range(400)))
+    jar = folder / "late-reader.jar"
+    with zipfile.ZipFile(jar, "w", zipfile.ZIP_DEFLATED) as out:
+        out.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: LateReader\r\n\r\n")
+        for path in sorted(classes.rglob("*")):
+            if path.is_file():
+                out.write(path, str(path.relative_to(classes)))
+    return jar
+
+
+def applications(folder):
+    apps = [("sample", CONFIG["jars"] / "sample-app.jar", []),
+            ("read after the runtime's cipher took over", late_reader(folder), [])]
     maven = next((Path(p) for p in MAVEN_JARS if Path(p).exists()), None)
     if maven:
         apps.append(("Maven artifact", maven, MAVEN_ARGS))
@@ -51,6 +107,39 @@ def padded(key):
     return {"inner pad": bytes(b ^ 0x36 for b in key), "outer pad": bytes(b ^ 0x5C for b in key)}
 
 
+def deflated_forms(jar):
+    """Each entry of the jar as the packer deflates it before sealing (zlib at its
+    best compression), whole and its first and last 64 bytes: what the loader holds
+    once it has decrypted an entry and not yet inflated it."""
+    forms = {}
+    with zipfile.ZipFile(jar) as app:
+        for info in app.infolist():
+            if not info.is_dir():
+                data = zlib.compress(app.read(info), 9)
+                name = info.filename + ", deflated"
+                forms.update({name: data, name + ", first 64 bytes": data[:64], name + ", last 64 bytes": data[-64:]})
+    return forms
+
+
+def decrypted_blob(shipment, name):
+    """The entry's blob from the archive, decrypted by openssl under the archive's own
+    cipher key and the blob's IV: its deflated plaintext, as the loader sees it."""
+    with zipfile.ZipFile(shipment.jar) as app:
+        files = sorted(info.filename for info in app.infolist() if not info.is_dir())
+    blob = files.index(name) + 1
+    with zipfile.ZipFile(shipment.archive) as packed:
+        sealed = packed.read("VREL-INF/data/%d" % blob)[:-32]
+    transformation, key_bits, iv_bits = (field.decode() for field in shipment.fields[:3])
+    iv = guard_env.expand(shipment.secrets["IV key"], b"vrel iv %d" % blob, int(iv_bits) // 8)
+    mode = transformation.split("/")[1].lower()
+    if mode == "gcm":
+        # GCM's keystream is CTR's from the block after J0 (a 96-bit IV, then 1); its tag follows the text.
+        mode, iv, sealed = "ctr", iv + (2).to_bytes(4, "big"), sealed[:-16]
+    return subprocess.run(["openssl", "enc", "-d", "-aes-%s-%s" % (key_bits, mode), "-K",
+                           shipment.secrets["cipher key"].hex(), "-iv", iv.hex()],
+                          input=sealed, capture_output=True, check=True).stdout
+
+
 def must_be_gone(shipment):
     password = shipment.fields[3]
     forms = {name: form for name, form in shipment.secrets.items() if name.startswith(("password", "master"))}
@@ -60,6 +149,7 @@ def must_be_gone(shipment):
     forms.update({"password, HMAC " + name: form for name, form in padded(hmac_key).items()})
     forms.update({"master key, HMAC " + name: form for name, form in padded(shipment.secrets["master key"]).items()})
     forms.update(shipment.classes)
+    forms.update(deflated_forms(shipment.jar))
     return forms
 
 
@@ -69,7 +159,7 @@ class LeavesNothingInTheHeap(unittest.TestCase):
         self.addCleanup(harness_folder.cleanup)
         harness = guard_env.build_jar(harness_folder.folder, guard_env.HARNESS, ["Main-Class: LoaderHarness"])
         cases = [(app, jar, args, password_name, password, cipher)
-                 for app, jar, args in applications() for password_name, password in PASSWORDS
+                 for app, jar, args in applications(harness_folder.folder) for password_name, password in PASSWORDS
                  for cipher in TRANSFORMATIONS[:1 if password_name != PASSWORDS[0][0] else None]]
         for case, (shipment, dump, marker) in zip(cases, guard_env.in_parallel(
                 lambda case: self.dump(harness, *case), cases)):
@@ -78,6 +168,12 @@ class LeavesNothingInTheHeap(unittest.TestCase):
                 self.assertIn(marker, dump, "an array the harness dropped is missing: the dump holds no garbage")
                 self.assertIn(shipment.secrets["cipher key"], dump, "the running application's cipher key is "
                                                                     "missing: the scan looks for the wrong bytes")
+                entry = next(name for name in shipment.classes if name.endswith(".class"))
+                with zipfile.ZipFile(shipment.jar) as app:
+                    expected = zlib.compress(app.read(entry), 9)
+                self.assertEqual(decrypted_blob(shipment, entry), expected,
+                                 "the archive holds %s deflated otherwise: the scan looks for the wrong bytes"
+                                 % entry)
                 found = [name for name, form in must_be_gone(shipment).items() if form in dump]
                 self.assertEqual(found, [], "left in the heap")
 
