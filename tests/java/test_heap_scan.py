@@ -23,7 +23,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import guard_env  # noqa: E402
-from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, clean_env, compile_classes, run_suite  # noqa: E402
+from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, clean_env, run_suite  # noqa: E402
 
 # Nothing is collected, so every array the loader ever made is in the dump
 # unless it was cleared.
@@ -42,69 +42,13 @@ TRANSFORMATIONS = [(b"AES/CBC/PKCS5Padding", b"128", b"128"), (b"AES/CTR/NoPaddi
                    (b"AES/GCM/NoPadding", b"192", b"96")]
 
 
-# An application whose classes and resource are read only once the loader has
-# handed its work to the runtime's own cipher, which it does when its lookup
-# thread has finished: those entries pass through the runtime's primitives,
-# the others through the loader's own.
-LATE_READER = {
-    "LateReader.java": """public final class LateReader {
-    public static void main(String[] args) throws Exception {
-        long deadline = System.nanoTime() + 30_000_000_000L;
-        while (lookupRunning()) {
-            if (System.nanoTime() > deadline) {
-                throw new IllegalStateException("the loader's cipher lookup is still running");
-            }
-            Thread.sleep(20);
-        }
-        byte[] text = LateReader.class.getResourceAsStream("/late.txt").readAllBytes();
-        System.out.println(new ReadLate().describe() + " " + text.length);
-    }
-
-    private static boolean lookupRunning() {
-        return Thread.getAllStackTraces().keySet().stream().anyMatch(t -> t.getName().equals("vrel cipher lookup"));
-    }
-}
-""",
-    "ReadLate.java": """final class ReadLate {
-    private final int[] table = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6, 2, 6, 4, 3, 3, 8};
-
-    String describe() {
-        StringBuilder text = new StringBuilder("read late:");
-        for (int value : table) {
-            text.append(' ').append(Integer.toHexString(value * 0x9e3779b1));
-        }
-        return text.toString();
-    }
-}
-""",
-}
-
-
-def late_reader(folder):
-    """The late reader's jar, with a resource of text that compresses."""
-    classes = compile_classes(LATE_READER, folder / "late-reader")
-    (classes / "late.txt").write_text("".join("line %d of a resource read late\n" % i for i in range(400)))
-    jar = folder / "late-reader.jar"
-    with zipfile.ZipFile(jar, "w", zipfile.ZIP_DEFLATED) as out:
-        out.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: LateReader\r\n\r\n")
-        for path in sorted(classes.rglob("*")):
-            if path.is_file():
-                out.write(path, str(path.relative_to(classes)))
-    return jar
-
-
 def applications(folder):
     apps = [("sample", CONFIG["jars"] / "sample-app.jar", []),
-            ("read after the runtime's cipher took over", late_reader(folder), [])]
+            ("read after the runtime's cipher took over", guard_env.late_reader(folder), [])]
     maven = next((Path(p) for p in MAVEN_JARS if Path(p).exists()), None)
     if maven:
         apps.append(("Maven artifact", maven, MAVEN_ARGS))
     return apps
-
-
-def padded(key):
-    """A key as HMAC keeps it: XOR its inner and outer pads (a dump writes the int arrays big-endian)."""
-    return {"inner pad": bytes(b ^ 0x36 for b in key), "outer pad": bytes(b ^ 0x5C for b in key)}
 
 
 def deflated_forms(jar):
@@ -146,8 +90,9 @@ def must_be_gone(shipment):
     hmac_key = password if len(password) <= 64 else hashlib.sha256(password).digest()
     if hmac_key is not password:
         forms["password's SHA-256"] = hmac_key
-    forms.update({"password, HMAC " + name: form for name, form in padded(hmac_key).items()})
-    forms.update({"master key, HMAC " + name: form for name, form in padded(shipment.secrets["master key"]).items()})
+    forms.update({"password, HMAC " + name: form for name, form in guard_env.padded(hmac_key).items()})
+    forms.update({"master key, HMAC " + name: form
+                  for name, form in guard_env.padded(shipment.secrets["master key"]).items()})
     forms.update(shipment.classes)
     forms.update(deflated_forms(shipment.jar))
     return forms

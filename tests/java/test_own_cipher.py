@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The loader's own AES and HMAC-SHA256, which open the index and the first
-entries before the runtime's provider is ready, give what the runtime's
-SunJCE gives: the block cipher against AES/ECB for every key size, and each
+entries before the runtime's provider is ready, and the HMAC it makes of the
+runtime's SHA-256 once it is, give what the runtime's SunJCE gives: the block cipher against AES/ECB for every key size, and each
 transformation the key rule admits, sealed by the runtime's cipher as the
 packer seals, opened by the loader's own, across lengths around the block
 and SHA-256 boundaries and thousands of blob numbers (so IVs whose last
@@ -40,6 +40,7 @@ PROBE = {"vrelrt/loader/OwnCipherCheck.java": """package vrelrt.loader;
 import java.io.ByteArrayInputStream;
 import java.nio.charset.StandardCharsets;
 import java.security.GeneralSecurityException;
+import java.security.MessageDigest;
 import java.util.Arrays;
 import java.util.Random;
 import javax.crypto.Cipher;
@@ -63,7 +64,9 @@ public final class OwnCipherCheck {
         KeyMaterial forRuntime = KeyMaterial.derive(settings, salt, 1000);
         OwnCipher own = new OwnCipher(settings, forOwn);
         RuntimeCipher runtime = new RuntimeCipher(settings, forRuntime, Cipher.getInstance(settings.transformation),
-                Mac.getInstance(RuntimeCipher.HMAC), null);
+                MessageDigest.getInstance(RuntimeCipher.DIGEST), null);
+        Mac mac = Mac.getInstance("HmacSHA256");
+        mac.init(forOwn.macKey());
         int blobs = Integer.parseInt(args[3]);
         int failures = 0;
         for (int i = 4; i < args.length; i++) {
@@ -71,7 +74,7 @@ public final class OwnCipherCheck {
             int count = length > 4096 ? 3 : blobs;
             String problem = null;
             for (int blob = 1; blob <= count && problem == null; blob++) {
-                problem = compare(own, runtime, blob, randomBytes(random, length));
+                problem = compare(own, runtime, mac, blob, randomBytes(random, length));
             }
             if (problem == null) {
                 problem = refusedAlike(args[0], own, runtime, randomBytes(random, length));
@@ -125,11 +128,20 @@ public final class OwnCipherCheck {
         report("AES block, " + keyBytes * 8 + "-bit keys", problem);
     }
 
-    /** Sealed by the runtime's cipher, as the packer seals: the own tag and plaintext must be the same. */
-    private static String compare(OwnCipher own, RuntimeCipher runtime, int blob, byte[] plain) throws Exception {
+    /**
+     * Sealed by the runtime's cipher, as the packer seals: the tags (the loader's own, the one made of the
+     * runtime's SHA-256, the runtime's HmacSHA256) and the plaintext must be the same.
+     */
+    private static String compare(OwnCipher own, RuntimeCipher runtime, Mac mac, int blob, byte[] plain)
+            throws Exception {
         byte[] sealed = runtime.cipherFor(Cipher.ENCRYPT_MODE, blob).doFinal(plain);
-        if (!Arrays.equals(own.tag(blob, sealed, sealed.length), runtime.tag(blob, sealed, sealed.length))) {
-            return "blob " + blob + ": the tags differ";
+        mac.update(new byte[] {(byte) (blob >>> 24), (byte) (blob >>> 16), (byte) (blob >>> 8), (byte) blob});
+        byte[] expected = mac.doFinal(sealed);
+        if (!Arrays.equals(own.tag(blob, sealed, sealed.length), expected)) {
+            return "blob " + blob + ": the loader's own tag differs from HmacSHA256";
+        }
+        if (!Arrays.equals(runtime.tag(blob, sealed, sealed.length), expected)) {
+            return "blob " + blob + ": the tag made of the runtime's SHA-256 differs from HmacSHA256";
         }
         byte[] opened = new byte[sealed.length];
         int length = own.decrypt(blob, sealed, sealed.length, opened);

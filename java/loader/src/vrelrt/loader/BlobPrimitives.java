@@ -10,7 +10,7 @@ import java.security.GeneralSecurityException;
  * the blob cipher that owns them.
  */
 interface BlobPrimitives {
-    byte[] tag(int blob, byte[] data, int length);
+    byte[] tag(int blob, byte[] data, int length) throws GeneralSecurityException;
 
     /**
      * Decrypts the first length bytes of sealed into out, which holds at

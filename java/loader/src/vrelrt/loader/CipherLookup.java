@@ -1,39 +1,38 @@
 package vrelrt.loader;
 
+import java.io.ByteArrayInputStream;
+import java.nio.charset.StandardCharsets;
 import java.security.GeneralSecurityException;
+import java.security.MessageDigest;
 import java.security.Provider;
 import java.security.SecureRandom;
-import java.security.spec.AlgorithmParameterSpec;
-import java.util.Locale;
 import javax.crypto.Cipher;
-import javax.crypto.Mac;
-import javax.crypto.spec.GCMParameterSpec;
-import javax.crypto.spec.IvParameterSpec;
-import javax.crypto.spec.SecretKeySpec;
 
 /**
- * The runtime's own cipher and HMAC-SHA256, looked up on a thread of their
- * own from the loader's first moment and taken from the runtime's own
- * providers only ({@link RuntimeProviders}): SunJCE for both, and SUN's
- * random source for the cipher's init, so that no lookup of the loader's
- * walks the provider list. Setting up the runtime's providers is the largest
- * part of a cold start that uses them (tens of milliseconds), so nothing of
- * the loader's start waits for it: the loader opens blobs with its own
- * primitives until {@link #isDone}, and the blob cipher then takes these,
- * keyed ({@link #keyed}), if there are any. The transformation, the key and
- * the IV sizes come once the key block has been read; the cipher is tried
- * on made-up keys of those sizes first, which loads and runs its code before
- * it matters and tells whether the runtime admits the key size.
+ * The runtime's own cipher and SHA-256, looked up on a thread of their own
+ * from the loader's first moment and taken from the runtime's own providers
+ * only ({@link RuntimeProviders}): SunJCE's cipher, SUN's SHA-256 for the
+ * HMAC and SUN's random source for the cipher's init, so that nothing the
+ * loader asks the runtime for walks the provider list. Setting up the
+ * runtime's providers is the largest part of a cold start that uses them
+ * (tens of milliseconds), so nothing of the loader's start waits for it: the
+ * loader opens blobs with its own primitives until {@link #isDone}, and the
+ * blob cipher then takes these, keyed ({@link #keyed}), if there are any.
+ * The transformation and the key and IV sizes come once the key block has
+ * been read; made-up blobs are sealed and opened under made-up keys of those
+ * sizes first, which loads and compiles the runtime's code before it
+ * matters and tells whether the runtime admits the key size.
  */
 final class CipherLookup implements Runnable {
     private static final int REHEARSAL_BYTES = 4096;
+    private static final int REHEARSAL_BLOBS = 64;
 
     private final Thread thread = new Thread(this, "vrel cipher lookup");
     private String transformation;
     private int keyBits;
     private int ivBits;
     private Cipher cipher;
-    private Mac mac;
+    private MessageDigest sha256;
     private SecureRandom random;
     private volatile boolean done;
 
@@ -70,7 +69,7 @@ final class CipherLookup implements Runnable {
             return null;
         }
         try {
-            return new RuntimeCipher(settings, keys, cipher, mac, random);
+            return new RuntimeCipher(settings, keys, cipher, sha256, random);
         } catch (GeneralSecurityException e) {
             return null;
         }
@@ -89,20 +88,16 @@ final class CipherLookup implements Runnable {
                 return;
             }
             SecureRandom foundRandom = SecureRandom.getInstance("SHA1PRNG", sun);
-            Mac foundMac = Mac.getInstance(RuntimeCipher.HMAC, jce);
-            if (foundRandom.getProvider() != sun || foundMac.getProvider() != jce) {
-                return;
-            }
-            foundMac.init(new SecretKeySpec(new byte[Sha256.DIGEST_BYTES], RuntimeCipher.HMAC));
-            foundMac.doFinal(new byte[REHEARSAL_BYTES]);
+            MessageDigest foundDigest = MessageDigest.getInstance(RuntimeCipher.DIGEST, sun);
             awaitSettings();
             Cipher foundCipher = Cipher.getInstance(transformation, jce);
-            if (foundCipher.getProvider() != jce) {
+            if (foundRandom.getProvider() != sun || foundDigest.getProvider() != sun
+                    || foundCipher.getProvider() != jce) {
                 return;
             }
-            rehearse(foundCipher, foundRandom);
+            rehearse(foundCipher, foundDigest, foundRandom);
             random = foundRandom;
-            mac = foundMac;
+            sha256 = foundDigest;
             cipher = foundCipher;
         } catch (Throwable e) {
             // Nothing found: the loader's own primitives stay.
@@ -111,16 +106,18 @@ final class CipherLookup implements Runnable {
         }
     }
 
-    /** Seals made-up bytes under a made-up key of the archive's sizes, then opens them. */
-    private void rehearse(Cipher found, SecureRandom foundRandom) throws GeneralSecurityException {
-        SecretKeySpec key = new SecretKeySpec(new byte[keyBits / 8], "AES");
-        String mode = transformation.split("/")[1].toUpperCase(Locale.ROOT);
-        AlgorithmParameterSpec iv = mode.equals("GCM") ? new GCMParameterSpec(128, new byte[ivBits / 8])
-                : new IvParameterSpec(new byte[ivBits / 8]);
-        found.init(Cipher.ENCRYPT_MODE, key, iv, foundRandom);
-        byte[] sealed = found.doFinal(new byte[REHEARSAL_BYTES]);
-        found.init(Cipher.DECRYPT_MODE, key, iv, foundRandom);
-        found.doFinal(sealed, 0, sealed.length, new byte[sealed.length], 0);
+    /** Seals and opens made-up blobs under keys derived from a made-up password, of the archive's sizes. */
+    private void rehearse(Cipher found, MessageDigest digest, SecureRandom foundRandom) throws Exception {
+        String block = transformation + "\r\n" + keyBits + "\r\n" + ivBits + "\r\nmade-up password\r\n";
+        CipherSettings settings = KeyBlock.read(new ByteArrayInputStream(block.getBytes(StandardCharsets.US_ASCII)));
+        KeyMaterial keys = KeyMaterial.derive(settings, new byte[ArchiveHeader.SALT_BYTES], KeyMaterial.MIN_ITERATIONS);
+        RuntimeCipher madeUp = new RuntimeCipher(settings, keys, found, digest, foundRandom);
+        byte[] plain = new byte[REHEARSAL_BYTES];
+        for (int blob = 1; blob <= REHEARSAL_BLOBS; blob++) {
+            byte[] sealed = madeUp.cipherFor(Cipher.ENCRYPT_MODE, blob).doFinal(plain);
+            madeUp.tag(blob, sealed, sealed.length);
+            madeUp.decrypt(blob, sealed, sealed.length, new byte[sealed.length]);
+        }
     }
 
     private synchronized void awaitSettings() throws InterruptedException {

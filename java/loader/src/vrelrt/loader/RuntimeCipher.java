@@ -1,23 +1,27 @@
 package vrelrt.loader;
 
 import java.security.GeneralSecurityException;
+import java.security.MessageDigest;
 import java.security.SecureRandom;
 import java.security.spec.AlgorithmParameterSpec;
+import java.util.Arrays;
 import java.util.Locale;
 import javax.crypto.Cipher;
-import javax.crypto.Mac;
 import javax.crypto.SecretKey;
 import javax.crypto.spec.GCMParameterSpec;
 import javax.crypto.spec.IvParameterSpec;
 
 /**
- * A blob's primitives through a provider's Cipher and Mac: the packer's,
- * which seals with them, and the loader's once the runtime's own provider
- * is ready ({@link CipherLookup}). Once compiled, the runtime's AES and
- * SHA-256 use the processor's own instructions.
+ * A blob's primitives through a provider's Cipher and SHA-256: the packer's,
+ * which seals with them, and the loader's once the runtime's own providers
+ * are ready ({@link CipherLookup}). Once compiled, the runtime's AES and
+ * SHA-256 use the processor's own instructions. The HMAC is made here from
+ * the digest rather than taken as a Mac: SunJCE's HmacSHA256 asks the
+ * provider list for its SHA-256, so the first provider listed would be
+ * handed the MAC key.
  */
 public final class RuntimeCipher implements BlobPrimitives {
-    public static final String HMAC = "HmacSHA256";
+    public static final String DIGEST = "SHA-256";
     private static final int GCM_TAG_BITS = 128;
 
     private final KeyMaterial keys;
@@ -25,30 +29,54 @@ public final class RuntimeCipher implements BlobPrimitives {
     private final SecretKey cipherKey;
     private final boolean gcm;
     private final Cipher cipher;
-    private final Mac mac;
+    /** The digest with the MAC key's inner and outer padded blocks taken in; each tag starts from copies. */
+    private final MessageDigest inner;
+    private final MessageDigest outer;
     /** Passed to every init, so the cipher never asks the provider list for a random source of its own. */
     private final SecureRandom random;
 
     /**
-     * Takes a cipher of the settings' transformation and an HMAC-SHA256,
-     * neither yet keyed, and keys them; the key material's own copies of the
-     * two keys are cleared then, since the cipher and MAC hold theirs.
+     * Takes a cipher of the settings' transformation, not yet keyed, and a
+     * fresh SHA-256 that can be cloned, and keys them; the key material's own
+     * copies of the two keys are cleared then, since these hold theirs.
      * random may be null for the provider's default.
      */
-    public RuntimeCipher(CipherSettings settings, KeyMaterial keys, Cipher cipher, Mac mac, SecureRandom random)
-            throws GeneralSecurityException {
+    public RuntimeCipher(CipherSettings settings, KeyMaterial keys, Cipher cipher, MessageDigest sha256,
+            SecureRandom random) throws GeneralSecurityException {
         this.keys = keys;
         this.ivBytes = settings.ivBytes();
         String[] parts = settings.transformation.split("/");
         this.cipherKey = keys.cipherKey(parts[0]);
         this.gcm = parts.length > 1 && parts[1].toUpperCase(Locale.ROOT).equals("GCM");
         this.cipher = cipher;
-        this.mac = mac;
         this.random = random;
+        byte[] macKey = keys.macKeyBytes();
+        byte[] padded = new byte[Sha256.BLOCK_BYTES];
         try {
-            mac.init(keys.macKey());
+            this.inner = keyed(sha256, macKey, padded, Sha256.INNER_PAD);
+            this.outer = keyed(sha256, macKey, padded, Sha256.OUTER_PAD);
         } finally {
+            Arrays.fill(macKey, (byte) 0);
+            Arrays.fill(padded, (byte) 0);
             keys.forgetKeys();
+        }
+    }
+
+    private static MessageDigest keyed(MessageDigest sha256, byte[] key, byte[] padded, int pad)
+            throws GeneralSecurityException {
+        for (int i = 0; i < padded.length; i++) {
+            padded[i] = (byte) ((i < key.length ? key[i] : 0) ^ pad);
+        }
+        MessageDigest digest = copy(sha256);
+        digest.update(padded);
+        return digest;
+    }
+
+    private static MessageDigest copy(MessageDigest digest) throws GeneralSecurityException {
+        try {
+            return (MessageDigest) digest.clone();
+        } catch (CloneNotSupportedException e) {
+            throw new GeneralSecurityException("the SHA-256 cannot be copied");
         }
     }
 
@@ -72,10 +100,13 @@ public final class RuntimeCipher implements BlobPrimitives {
     }
 
     @Override
-    public byte[] tag(int blob, byte[] data, int length) {
-        mac.update(new byte[] {(byte) (blob >>> 24), (byte) (blob >>> 16), (byte) (blob >>> 8), (byte) blob});
-        mac.update(data, 0, length);
-        return mac.doFinal();
+    public byte[] tag(int blob, byte[] data, int length) throws GeneralSecurityException {
+        MessageDigest innerHash = copy(inner);
+        innerHash.update(new byte[] {(byte) (blob >>> 24), (byte) (blob >>> 16), (byte) (blob >>> 8), (byte) blob});
+        innerHash.update(data, 0, length);
+        MessageDigest outerHash = copy(outer);
+        outerHash.update(innerHash.digest());
+        return outerHash.digest();
     }
 
     @Override

@@ -2,10 +2,10 @@ package vrelrt.packer;
 
 import java.io.ByteArrayOutputStream;
 import java.security.GeneralSecurityException;
+import java.security.MessageDigest;
 import java.util.Arrays;
 import java.util.zip.Deflater;
 import javax.crypto.Cipher;
-import javax.crypto.Mac;
 import vrelrt.loader.CipherSettings;
 import vrelrt.loader.KeyMaterial;
 import vrelrt.loader.RuntimeCipher;
@@ -22,7 +22,7 @@ final class BlobSealer {
 
     BlobSealer(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
         this.cipher = new RuntimeCipher(settings, keys, Cipher.getInstance(settings.transformation),
-                Mac.getInstance(RuntimeCipher.HMAC), null);
+                MessageDigest.getInstance(RuntimeCipher.DIGEST), null);
     }
 
     byte[] seal(int blob, byte[] plain) throws GeneralSecurityException {
