@@ -46,6 +46,11 @@ final class CipherLookup implements Runnable {
         return lookup;
     }
 
+    /** A lookup never started, never done: a blob cipher over it keeps the loader's own primitives. */
+    static CipherLookup unstarted() {
+        return new CipherLookup();
+    }
+
     /** The cipher settings without the password, once the key block has been read. */
     synchronized void settings(CipherSettings settings) {
         transformation = settings.transformation;
