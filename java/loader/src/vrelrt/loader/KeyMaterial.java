@@ -23,8 +23,9 @@ public final class KeyMaterial {
      * The iteration count only slows someone who holds the archive without its
      * launcher and guesses the password; whoever holds the shipment holds the
      * launcher, and with it the password. At this count derivation costs about
-     * 40 ms of one core, spent while the runtime sets up its providers on
-     * another thread; a vendor whose password is weak packs with more.
+     * 10 ms of every start once its SHA-256 is compiled (which the loader sees
+     * to while the guard judges); a vendor whose password is weak packs with
+     * more.
      */
     public static final int DEFAULT_ITERATIONS = 10000;
     /** The least the packer writes: below it the count is no longer a cost at all. */
@@ -139,9 +140,9 @@ public final class KeyMaterial {
     }
 
     /**
-     * Clears the cipher and MAC keys here once the blob cipher has keyed its
-     * own cipher and MAC: those copies live as long as the application, these
-     * need not.
+     * Clears the cipher and MAC keys here once the primitives that open blobs
+     * for the rest of the application's life hold their own: those copies
+     * live as long as the application, these need not.
      */
     public void forgetKeys() {
         Arrays.fill(cipherKey, (byte) 0);

@@ -15,11 +15,12 @@ import java.security.MessageDigest;
  * its URL protocol and the context loaders of its threads are in place
  * before its main class is loaded. The slow steps run beside the rest on
  * threads of their own: the check of the start options (starting the
- * runtime's management), the lookup of the runtime's own cipher and MAC
+ * runtime's management), the lookup of the runtime's own cipher and digest
  * (setting up its providers), which the start never waits for, and a short
  * one that lists the packages of the runtime's modules for the
- * application's loader. What can be done before the verdict without the key
- * block is: the archive's header and its sealed index are read.
+ * application's loader. While the guard judges, the main thread reads the
+ * archive's header and sealed index and rehearses what follows the verdict
+ * on made-up inputs ({@link Rehearsal}); none of it needs the key block.
  */
 final class Startup {
     private Startup() {
