@@ -42,7 +42,9 @@ public final class KeyMaterial {
     private final byte[] cipherKey;
     private final byte[] macKey;
     private final byte[] verifier;
-    /** The HMAC states keyed with the IV key, which itself is cleared. */
+    /** Kept until {@link #forgetKeys} for the runtime's digest, which takes it as bytes. */
+    private final byte[] ivKey;
+    /** The HMAC states keyed with the IV key. */
     private final int[] ivInner;
     private final int[] ivOuter;
 
@@ -50,9 +52,9 @@ public final class KeyMaterial {
         this.cipherKey = cipherKey;
         this.macKey = macKey;
         this.verifier = verifier;
+        this.ivKey = ivKey;
         this.ivInner = Sha256.keyed(ivKey, INNER_PAD);
         this.ivOuter = Sha256.keyed(ivKey, OUTER_PAD);
-        Arrays.fill(ivKey, (byte) 0);
     }
 
     /**
@@ -126,13 +128,17 @@ public final class KeyMaterial {
         return new SecretKeySpec(macKey, HMAC);
     }
 
-    /** Copies of the two keys for the loader's own cipher, which clears them once keyed. */
+    /** Copies of the keys for the primitives that open blobs, which clear them once keyed. */
     byte[] cipherKeyBytes() {
         return cipherKey.clone();
     }
 
     byte[] macKeyBytes() {
         return macKey.clone();
+    }
+
+    byte[] ivKeyBytes() {
+        return ivKey.clone();
     }
 
     public byte[] verifier() {
@@ -147,16 +153,28 @@ public final class KeyMaterial {
     public void forgetKeys() {
         Arrays.fill(cipherKey, (byte) 0);
         Arrays.fill(macKey, (byte) 0);
+        Arrays.fill(ivKey, (byte) 0);
     }
 
-    /** A fresh IV per blob, so equal plaintext prefixes never show through CBC; safe from several threads. */
+    /**
+     * A fresh IV per blob, so equal plaintext prefixes never show through CBC:
+     * HKDF-Expand of the IV key under {@link #ivLabel}; safe from several threads.
+     */
     public byte[] iv(int blob, int length) {
-        return expand(ivInner, ivOuter, "vrel iv " + blob, length);
+        return expand(ivInner, ivOuter, ivLabel(blob), length);
+    }
+
+    /** The blob's label for its IV, which HKDF-Expand follows with its block counter. */
+    static byte[] ivLabel(int blob) {
+        return ("vrel iv " + blob).getBytes(StandardCharsets.UTF_8);
     }
 
     /** HKDF-Expand under the key whose HMAC states are inner and outer. */
     private static byte[] expand(int[] inner, int[] outer, String label, int length) {
-        byte[] info = label.getBytes(StandardCharsets.UTF_8);
+        return expand(inner, outer, label.getBytes(StandardCharsets.UTF_8), length);
+    }
+
+    private static byte[] expand(int[] inner, int[] outer, byte[] info, int length) {
         byte[] out = new byte[length];
         byte[] block = new byte[0];
         for (int done = 0, counter = 1; done < length; done += block.length, counter++) {

@@ -29,9 +29,14 @@ public final class RuntimeCipher implements BlobPrimitives {
     private final SecretKey cipherKey;
     private final boolean gcm;
     private final Cipher cipher;
-    /** The digest with the MAC key's inner and outer padded blocks taken in; each tag starts from copies. */
+    /**
+     * The digest with the MAC key's, and the IV key's, inner and outer padded
+     * blocks taken in; each tag and IV starts from copies.
+     */
     private final MessageDigest inner;
     private final MessageDigest outer;
+    private final MessageDigest ivInner;
+    private final MessageDigest ivOuter;
     /** Passed to every init, so the cipher never asks the provider list for a random source of its own. */
     private final SecureRandom random;
 
@@ -51,12 +56,16 @@ public final class RuntimeCipher implements BlobPrimitives {
         this.cipher = cipher;
         this.random = random;
         byte[] macKey = keys.macKeyBytes();
+        byte[] ivKey = keys.ivKeyBytes();
         byte[] padded = new byte[Sha256.BLOCK_BYTES];
         try {
             this.inner = keyed(sha256, macKey, padded, Sha256.INNER_PAD);
             this.outer = keyed(sha256, macKey, padded, Sha256.OUTER_PAD);
+            this.ivInner = keyed(sha256, ivKey, padded, Sha256.INNER_PAD);
+            this.ivOuter = keyed(sha256, ivKey, padded, Sha256.OUTER_PAD);
         } finally {
             Arrays.fill(macKey, (byte) 0);
+            Arrays.fill(ivKey, (byte) 0);
             Arrays.fill(padded, (byte) 0);
             keys.forgetKeys();
         }
@@ -82,7 +91,7 @@ public final class RuntimeCipher implements BlobPrimitives {
 
     /** The one cipher, keyed for this blob. */
     public Cipher cipherFor(int mode, int blob) throws GeneralSecurityException {
-        byte[] iv = keys.iv(blob, ivBytes);
+        byte[] iv = iv(blob);
         if (gcm) {
             init(mode, new GCMParameterSpec(GCM_TAG_BITS, iv));
         } else {
@@ -97,6 +106,23 @@ public final class RuntimeCipher implements BlobPrimitives {
         } else {
             cipher.init(mode, cipherKey, spec, random);
         }
+    }
+
+    /**
+     * The key material's IV for the blob ({@link KeyMaterial#iv}), through the
+     * runtime's digest: the first block of HKDF-Expand, which an IV of up to
+     * 32 bytes takes whole.
+     */
+    private byte[] iv(int blob) throws GeneralSecurityException {
+        if (ivBytes > Sha256.DIGEST_BYTES) {
+            return keys.iv(blob, ivBytes);
+        }
+        MessageDigest innerHash = copy(ivInner);
+        innerHash.update(KeyMaterial.ivLabel(blob));
+        innerHash.update((byte) 1);
+        MessageDigest outerHash = copy(ivOuter);
+        outerHash.update(innerHash.digest());
+        return Arrays.copyOf(outerHash.digest(), ivBytes);
     }
 
     @Override
