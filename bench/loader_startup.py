@@ -181,11 +181,12 @@ def report(times, apps, runs):
             print(f"  this minus --against   {spread([p - o for p, o in zip(packed, other)])}")
 
 
-# Where the runtime's own work shows in the class-load log: its providers' set-up
-# (the cipher and MAC lookups) and the management beans.
-RUNTIME_MARKS = ("javax.crypto.Cipher", "javax.crypto.Mac", "javax.crypto.JceSecurity",
-                 "com.sun.crypto.provider.SunJCE", "java.lang.management.ManagementFactory",
-                 "sun.management.RuntimeImpl")
+# Where the runtime's own work shows in the class-load log: the management beans
+# the guard reads, and its providers' set-up (the lookup of the cipher and digest
+# the loader hands its work to once they are ready).
+RUNTIME_MARKS = ("java.lang.management.ManagementFactory", "sun.management.RuntimeImpl", "java.security.Security",
+                 "sun.security.provider.Sun", "com.sun.crypto.provider.SunJCE", "javax.crypto.Cipher",
+                 "javax.crypto.JceSecurity")
 
 
 LOG_OPTION = "-Xlog:class+load:file=breakdown.classes:uptimenanos,tid"

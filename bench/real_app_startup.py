@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Times the real applications of tests/java/test_real_applications.py run
-from their jars and from the archive: one small job each, from the
-runtime's start to its exit, in a fresh order every round and with the
-launcher's runtime options.
+"""Times applications run from their jars and from the archive: one small
+job each, from the runtime's start to its exit, with the launcher's runtime
+options, in a fresh folder and a fresh order every round.
 
-    python3 bench/real_app_startup.py [--runs N] [--jars DIR] [--java JAVA]
+    python3 bench/real_app_startup.py [--runs N] [--jars DIR] [--java JAVA] [--app NAME]... [--against DIR]
 
-DIR holds packer.jar (java/build-jars.sh DIR builds it; by default it is
-built into a temporary folder). For each application: the median of the
-plain runs and of the packed runs, each with its range [min-max] over the
-rounds, and the median of packed - plain, paired within a round.
+The applications (default: sample, maven, rhino, clojure): the sample;
+Debian's Maven artifact library, whose Main-Class compares two versions;
+and the first case of each application of tests/java/test_real_applications.py
+(rhino, xalan, antlr, h2, clojure, jython), each packed with the jars its
+Class-Path names. DIR holds packer.jar (java/build-jars.sh DIR builds it; by
+default it is built into a temporary folder). JAVA may be any runtime, a
+vendor's with its class-data archive among them. For each application: the
+median of the plain runs and of the packed runs, each with its range
+[min-max] over the rounds, and packed - plain, paired within a round, as its
+median and range. --against DIR also packs each application with the
+packer.jar in DIR and runs that archive in the same rounds: this archive
+minus that one, paired.
 """
 import argparse
 import pathlib
@@ -25,10 +32,13 @@ sys.path.insert(0, str(ROOT / "tests" / "java"))
 import java_env  # noqa: E402
 import test_real_applications as real  # noqa: E402
 
-# One job each: the first case of every application, the one that succeeds.
-JOBS = {}
+MAVEN_JARS = [pathlib.Path("/usr/share/java/maven3-artifact.jar"), pathlib.Path("/usr/share/java/maven-artifact.jar")]
+DEFAULT_APPS = ["sample", "maven", "rhino", "clojure"]
+# name: (application, arguments, input files from tests/java/real_apps)
+JOBS = {"sample": (None, [], []), "maven": (None, ["1.0", "1.0.1-SNAPSHOT"], [])}
 for case in real.CASES:
-    JOBS.setdefault(case[0], case)
+    if case[0] not in JOBS:
+        JOBS[case[0]] = (real.APPS[case[0]], case[2], case[3])
 
 
 def timed(run):
@@ -40,61 +50,90 @@ def timed(run):
     return elapsed
 
 
-def prepare(app_name, tmp):
-    """(plain run, packed run): each a function that runs the job in a fresh folder."""
-    app = real.APPS[app_name]
-    _, (jar, archive) = real.pack(app, tmp)
-    _, name, args, inputs = JOBS[app_name]
+def pack(name, jars, tmp):
+    """(the jar run plain, its archive packed with DIR's packer, the application or None)."""
+    app, _, _ = JOBS[name]
+    folder = tmp / ("%s-%s" % (name, jars.name))
+    folder.mkdir()
+    if name == "sample":
+        jar = jars / "sample-app.jar"
+    elif name == "maven":
+        jar = next((p for p in MAVEN_JARS if p.is_file()), None)
+        if jar is None:
+            sys.exit("%s is missing: tools/install_deps.sh installs it" % MAVEN_JARS[0])
+    else:
+        jar = real.main_jar(app, folder)
+    archive = folder / "archive.vrel"
+    java_env.CONFIG["jars"] = jars
+    packed = java_env.pack(jar, java_env.COMMITTED_KEY, archive)
+    if packed.returncode != 0:
+        sys.exit("packing %s failed: %s" % (name, packed.stderr.decode(errors="replace")))
+    return jar, archive
+
+
+def runner(name, jar, archive, tmp):
+    """A function that runs the job in a fresh folder: the plain jar when archive is None."""
+    app, args, inputs = JOBS[name]
     block = java_env.key_block(java_env.key_fields(java_env.COMMITTED_KEY))
     count = [0]
 
-    def folder(beside):
+    def run():
         count[0] += 1
-        where = tmp / ("%s-%d" % (app_name, count[0]))
+        where = tmp / ("%s-%s-%d" % (name, "plain" if archive is None else archive.parent.name, count[0]))
         where.mkdir()
         for each in inputs:
             (where / each).write_bytes((real.HERE / each).read_bytes())
-        if beside and app.beside:
+        if archive is None:
+            return java_env.run_jar(jar, args=args, cwd=where, timeout=300)
+        if app is not None and app.beside:
             app.beside(where)
-        return where
-
-    def plain():
-        return java_env.run_jar(jar, args=args, cwd=folder(False), timeout=300)
-
-    def packed():
-        return java_env.run_jar(archive, block, args, cwd=folder(True), timeout=300)
-    return plain, packed
+        return java_env.run_jar(archive, block, args, cwd=where, timeout=300)
+    return run
 
 
 def span(values):
-    return "%.3f s [%.3f-%.3f]" % (statistics.median(values), min(values), max(values))
+    return "%.3f [%.3f-%.3f]" % (statistics.median(values), min(values), max(values))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--jars", type=pathlib.Path)
     parser.add_argument("--java", default="java")
+    parser.add_argument("--app", action="append", choices=sorted(JOBS))
+    parser.add_argument("--against", type=pathlib.Path, help="packer.jar of another loader to run in the same rounds")
     options = parser.parse_args()
+    apps = options.app or DEFAULT_APPS
     with tempfile.TemporaryDirectory(prefix="vrel-real-bench-") as name:
         tmp = pathlib.Path(name)
         jars = options.jars
         if jars is None:
             jars = tmp / "jars"
             subprocess.run(["sh", str(ROOT / "java" / "build-jars.sh"), str(jars)], check=True)
-        java_env.CONFIG.update(java=options.java, jars=jars.resolve())
-        runs = {app: prepare(app, tmp) for app in JOBS}
-        times = {(app, way): [] for app in JOBS for way in ("plain", "packed")}
+        java_env.CONFIG.update(java=options.java)
+        variants = {}
+        for app in apps:
+            jar, archive = pack(app, jars.resolve(), tmp)
+            variants[(app, "plain")] = runner(app, jar, None, tmp)
+            variants[(app, "packed")] = runner(app, jar, archive, tmp)
+            if options.against:
+                _, other = pack(app, options.against.resolve(), tmp)
+                variants[(app, "against")] = runner(app, jar, other, tmp)
+        times = {key: [] for key in variants}
+        order = list(variants)
         for _ in range(options.runs):
-            order = [(app, way) for app in JOBS for way in ("plain", "packed")]
             random.shuffle(order)
-            for app, way in order:
-                times[(app, way)].append(timed(runs[app][0 if way == "plain" else 1]))
-        print("%-8s %-28s %-28s %s" % ("app", "plain", "packed", "packed - plain (paired median)"))
-        for app in JOBS:
+            for key in order:
+                times[key].append(timed(variants[key]))
+        print("%d interleaved rounds, seconds from the runtime's start to its exit, median [min-max]" % options.runs)
+        print("%-8s %-22s %-22s %-22s%s" % ("app", "plain", "packed", "packed - plain, paired",
+                                            "  packed - against, paired" if options.against else ""))
+        for app in apps:
             plain, packed = times[(app, "plain")], times[(app, "packed")]
-            added = statistics.median(p - q for p, q in zip(packed, plain))
-            print("%-8s %-28s %-28s %+.3f s" % (app, span(plain), span(packed), added))
+            line = "%-8s %-22s %-22s %-22s" % (app, span(plain), span(packed), span([p - q for p, q in zip(packed, plain)]))
+            if options.against:
+                line += "  " + span([p - o for p, o in zip(packed, times[(app, "against")])])
+            print(line)
 
 
 if __name__ == "__main__":

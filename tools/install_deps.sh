@@ -7,7 +7,7 @@ set -euo pipefail
 want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 openjdk-17-jdk-headless
       wine wine32:i386 wine64 libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl valgrind
       clang-14 libclang-rt-14-dev libmaven3-core-java
-      librhino-java libxalan2-java antlr4 libh2-java libclojure-java jython
+      librhino-java libxalan2-java antlr4 libh2-java libclojure-java jython opensc-pkcs11 softhsm2
       libspring-context-java libspring-core-java libspring-beans-java libspring-aop-java libspring-expression-java
       libcommons-logging-java libreflections-java libjavassist-java libslf4j-java libjetty9-java libservlet-api-java)
 

@@ -123,6 +123,62 @@ def build_jar(tmp, source, manifest_lines, release=8):
     return jar
 
 
+def padded(key):
+    """A key as HMAC keeps it: XOR its inner and outer pads (a dump writes the int arrays big-endian)."""
+    return {"inner pad": bytes(b ^ 0x36 for b in key), "outer pad": bytes(b ^ 0x5C for b in key)}
+
+
+# An application whose classes and resource are read only once the loader has
+# handed its work to the runtime's own cipher, which it does when its lookup
+# thread has finished: those entries pass through the runtime's primitives,
+# the others through the loader's own.
+LATE_READER = {
+    "LateReader.java": """public final class LateReader {
+    public static void main(String[] args) throws Exception {
+        long deadline = System.nanoTime() + 30_000_000_000L;
+        while (lookupRunning()) {
+            if (System.nanoTime() > deadline) {
+                throw new IllegalStateException("the loader's cipher lookup is still running");
+            }
+            Thread.sleep(20);
+        }
+        byte[] text = LateReader.class.getResourceAsStream("/late.txt").readAllBytes();
+        System.out.println(new ReadLate().describe() + " " + text.length);
+    }
+
+    private static boolean lookupRunning() {
+        return Thread.getAllStackTraces().keySet().stream().anyMatch(t -> t.getName().equals("vrel cipher lookup"));
+    }
+}
+""",
+    "ReadLate.java": """final class ReadLate {
+    private final int[] table = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6, 2, 6, 4, 3, 3, 8};
+
+    String describe() {
+        StringBuilder text = new StringBuilder("read late:");
+        for (int value : table) {
+            text.append(' ').append(Integer.toHexString(value * 0x9e3779b1));
+        }
+        return text.toString();
+    }
+}
+""",
+}
+
+
+def late_reader(folder):
+    """The late reader's jar, with a resource of text that compresses."""
+    classes = common.compile_classes(LATE_READER, folder / "late-reader")
+    (classes / "late.txt").write_text("".join("line %d of a resource read late\n" % i for i in range(400)))
+    jar = folder / "late-reader.jar"
+    with zipfile.ZipFile(jar, "w", zipfile.ZIP_DEFLATED) as out:
+        out.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: LateReader\r\n\r\n")
+        for path in sorted(classes.rglob("*")):
+            if path.is_file():
+                out.write(path, str(path.relative_to(classes)))
+    return jar
+
+
 class Shipment:
     """An application jar packed with the canary key, its key block, the
     forms of its secrets and of its classes, in a folder that goes away

@@ -2,10 +2,12 @@
 """Runs the loader inside a runtime of the test's own, lets the application
 start and finish, then dumps that runtime's whole heap (garbage included,
 nothing ever collected) and looks in it for every class file of the original
-jar, whole and in slices, and for the password and the master key in every
-form they could take. None may be there; the cipher key, which the running
-application needs, and a byte array the harness dropped must be, or the scan
-would prove nothing.
+jar, whole and in slices, for every entry as it is once decrypted but not
+yet inflated (deflated as the packer deflates it), and for the password and
+the master key in every form they could take. None may be there; the cipher
+key, which the running application needs, a byte array the harness dropped,
+and the deflated form of an entry as the archive holds it under its cipher
+must be, or the scan would prove nothing.
 
     python3 tests/java/test_heap_scan.py --jars OUT_DIR [--java JAVA]
 """
@@ -15,6 +17,8 @@ import os
 import subprocess
 import sys
 import unittest
+import zipfile
+import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -38,17 +42,46 @@ TRANSFORMATIONS = [(b"AES/CBC/PKCS5Padding", b"128", b"128"), (b"AES/CTR/NoPaddi
                    (b"AES/GCM/NoPadding", b"192", b"96")]
 
 
-def applications():
-    apps = [("sample", CONFIG["jars"] / "sample-app.jar", [])]
+def applications(folder):
+    apps = [("sample", CONFIG["jars"] / "sample-app.jar", []),
+            ("read after the runtime's cipher took over", guard_env.late_reader(folder), [])]
     maven = next((Path(p) for p in MAVEN_JARS if Path(p).exists()), None)
     if maven:
         apps.append(("Maven artifact", maven, MAVEN_ARGS))
     return apps
 
 
-def padded(key):
-    """A key as HMAC keeps it: XOR its inner and outer pads (a dump writes the int arrays big-endian)."""
-    return {"inner pad": bytes(b ^ 0x36 for b in key), "outer pad": bytes(b ^ 0x5C for b in key)}
+def deflated_forms(jar):
+    """Each entry of the jar as the packer deflates it before sealing (zlib at its
+    best compression), whole and its first and last 64 bytes: what the loader holds
+    once it has decrypted an entry and not yet inflated it."""
+    forms = {}
+    with zipfile.ZipFile(jar) as app:
+        for info in app.infolist():
+            if not info.is_dir():
+                data = zlib.compress(app.read(info), 9)
+                name = info.filename + ", deflated"
+                forms.update({name: data, name + ", first 64 bytes": data[:64], name + ", last 64 bytes": data[-64:]})
+    return forms
+
+
+def decrypted_blob(shipment, name):
+    """The entry's blob from the archive, decrypted by openssl under the archive's own
+    cipher key and the blob's IV: its deflated plaintext, as the loader sees it."""
+    with zipfile.ZipFile(shipment.jar) as app:
+        files = sorted(info.filename for info in app.infolist() if not info.is_dir())
+    blob = files.index(name) + 1
+    with zipfile.ZipFile(shipment.archive) as packed:
+        sealed = packed.read("VREL-INF/data/%d" % blob)[:-32]
+    transformation, key_bits, iv_bits = (field.decode() for field in shipment.fields[:3])
+    iv = guard_env.expand(shipment.secrets["IV key"], b"vrel iv %d" % blob, int(iv_bits) // 8)
+    mode = transformation.split("/")[1].lower()
+    if mode == "gcm":
+        # GCM's keystream is CTR's from the block after J0 (a 96-bit IV, then 1); its tag follows the text.
+        mode, iv, sealed = "ctr", iv + (2).to_bytes(4, "big"), sealed[:-16]
+    return subprocess.run(["openssl", "enc", "-d", "-aes-%s-%s" % (key_bits, mode), "-K",
+                           shipment.secrets["cipher key"].hex(), "-iv", iv.hex()],
+                          input=sealed, capture_output=True, check=True).stdout
 
 
 def must_be_gone(shipment):
@@ -57,9 +90,11 @@ def must_be_gone(shipment):
     hmac_key = password if len(password) <= 64 else hashlib.sha256(password).digest()
     if hmac_key is not password:
         forms["password's SHA-256"] = hmac_key
-    forms.update({"password, HMAC " + name: form for name, form in padded(hmac_key).items()})
-    forms.update({"master key, HMAC " + name: form for name, form in padded(shipment.secrets["master key"]).items()})
+    forms.update({"password, HMAC " + name: form for name, form in guard_env.padded(hmac_key).items()})
+    forms.update({"master key, HMAC " + name: form
+                  for name, form in guard_env.padded(shipment.secrets["master key"]).items()})
     forms.update(shipment.classes)
+    forms.update(deflated_forms(shipment.jar))
     return forms
 
 
@@ -69,7 +104,7 @@ class LeavesNothingInTheHeap(unittest.TestCase):
         self.addCleanup(harness_folder.cleanup)
         harness = guard_env.build_jar(harness_folder.folder, guard_env.HARNESS, ["Main-Class: LoaderHarness"])
         cases = [(app, jar, args, password_name, password, cipher)
-                 for app, jar, args in applications() for password_name, password in PASSWORDS
+                 for app, jar, args in applications(harness_folder.folder) for password_name, password in PASSWORDS
                  for cipher in TRANSFORMATIONS[:1 if password_name != PASSWORDS[0][0] else None]]
         for case, (shipment, dump, marker) in zip(cases, guard_env.in_parallel(
                 lambda case: self.dump(harness, *case), cases)):
@@ -78,6 +113,12 @@ class LeavesNothingInTheHeap(unittest.TestCase):
                 self.assertIn(marker, dump, "an array the harness dropped is missing: the dump holds no garbage")
                 self.assertIn(shipment.secrets["cipher key"], dump, "the running application's cipher key is "
                                                                     "missing: the scan looks for the wrong bytes")
+                entry = next(name for name in shipment.classes if name.endswith(".class"))
+                with zipfile.ZipFile(shipment.jar) as app:
+                    expected = zlib.compress(app.read(entry), 9)
+                self.assertEqual(decrypted_blob(shipment, entry), expected,
+                                 "the archive holds %s deflated otherwise: the scan looks for the wrong bytes"
+                                 % entry)
                 found = [name for name, form in must_be_gone(shipment).items() if form in dump]
                 self.assertEqual(found, [], "left in the heap")
 

@@ -184,24 +184,39 @@ class RefusesHostileArchives(common.ToolTestCase):
                 write_zip(archive, [replaced.get(n) or Entry(n, d) for n, d in entries.items()])
                 self.assert_damaged(run_archive(archive), fragment)
 
-    def test_a_sealed_entry_inflating_one_byte_past_the_largest_is_refused(self):
-        # Sealed with the archive's own key, so only the inflation's ceiling can stop it.
+    def test_a_sealed_blob_inflating_past_what_it_may_hold_is_refused(self):
+        # Sealed with the archive's own key, so only what the blob may inflate to can stop it: an
+        # entry's size in the index, the index's ceiling.
         tmp = Path(FIXTURE["tmp"].name)
         classes = common.compile_classes(SEALER, tmp / "sealer", classpath=common.CONFIG["jars"] / "packer.jar")
-        plain = tmp / "one-byte-over.bin"
-        plain.write_bytes(bytes(MAX_ENTRY_BYTES + 1))
         header = FIXTURE["entries"][common.HEADER]
         iterations, salt = struct.unpack(">i", header[5:9])[0], header[9:25]
-        blob = int(FIXTURE["main_blob"].rsplit("/", 1)[1])
-        sealed = tmp / "one-byte-over.sealed"
-        subprocess.run([common.CONFIG["java"], "-cp", "%s%s%s" % (classes, os.pathsep, common.CONFIG["jars"] / "packer.jar"),
-                        "vrelrt.packer.SealBlob", str(FIXTURE["key_file"]), salt.hex(), str(iterations), str(blob),
-                        str(plain), str(sealed)], check=True, capture_output=True, timeout=RUN_SECONDS)
-        archive = tmp / "over-the-ceiling.vrel"
-        replaced = Entry(FIXTURE["main_blob"], sealed.read_bytes())
-        write_zip(archive, [replaced if n == FIXTURE["main_blob"] else Entry(n, d) for n, d in FIXTURE["entries"].items()])
-        # The launcher's own heap: the entry's whole 64 MiB is inflated before the one byte more.
-        self.assert_damaged(run_archive(archive, heap=[]), "inflates past the largest entry an archive holds")
+        with zipfile.ZipFile(common.CONFIG["jars"] / "sample-app.jar") as jar:
+            main_class = jar.read("sampleapp/SampleApp.class")
+        main_blob = FIXTURE["main_blob"]
+        cases = [
+            # The launcher's own heap: the index's whole 64 MiB is inflated before the one byte more.
+            ("the index, one byte past the largest an archive holds", INDEX, bytes(MAX_ENTRY_BYTES + 1),
+             "inflates past the largest entry an archive holds"),
+            ("the main class, one byte past its entry's size", main_blob, main_class + b"\0",
+             "inflates past the size its entry holds"),
+            ("the main class, one byte short of its entry's size", main_blob, main_class[:-1],
+             "inflates to fewer bytes than its entry holds"),
+        ]
+        for name, entry, plain, fragment in cases:
+            with self.subTest(name):
+                plain_file, sealed = tmp / "plain.bin", tmp / "plain.sealed"
+                plain_file.write_bytes(plain)
+                blob = 0 if entry == INDEX else int(entry.rsplit("/", 1)[1])
+                subprocess.run([common.CONFIG["java"], "-cp",
+                                "%s%s%s" % (classes, os.pathsep, common.CONFIG["jars"] / "packer.jar"),
+                                "vrelrt.packer.SealBlob", str(FIXTURE["key_file"]), salt.hex(), str(iterations),
+                                str(blob), str(plain_file), str(sealed)],
+                               check=True, capture_output=True, timeout=RUN_SECONDS)
+                archive = tmp / "over-the-ceiling.vrel"
+                write_zip(archive, [Entry(n, sealed.read_bytes() if n == entry else d)
+                                    for n, d in FIXTURE["entries"].items()])
+                self.assert_damaged(run_archive(archive, heap=[]), fragment)
 
     def assert_damaged(self, result, fragment):
         self.assert_one_line_refusal(result, common.ARCHIVE_DAMAGED, fragment or "", [FIXTURE["fields"][3]])

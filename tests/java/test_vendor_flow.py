@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The vendor's flow of the README, on this machine's JDK: a key file from
 --new-key-file, the application packed, its module list from jdeps, a
-private runtime from jlink with the options the README gives, and the
+private runtime from jlink with the options the README gives (its
+class-data archive among them), and the
 archive started on that runtime as the launcher starts it, which the
 loader's guard admits. The README's jlink line is the one tried here, and
 --strip-native-commands, which the README warns against, leaves no java.
@@ -85,6 +86,11 @@ class VendorFlow(common.ToolTestCase):
         run([common.jdk_tool("jlink")] + words[1:])
         java = image / "bin" / "java"
         self.assertTrue(java.is_file(), "the launcher starts jre\\bin\\java")
+        # The line's class-data archive: -Xshare:on refuses to start without a usable one.
+        self.assertIn("--generate-cds-archive", jlink_line)
+        shared = subprocess.run([str(java), *common.LAUNCHER_JVM_OPTIONS, "-Xshare:on", "-version"],
+                                capture_output=True, timeout=60)
+        self.assertEqual(shared.returncode, 0, shared.stderr)
 
         block = common.key_block(common.key_fields(key))
         plain = common.run_jar(common.CONFIG["jars"] / "sample-app.jar")

@@ -2,6 +2,7 @@ package vrelrt.loader;
 
 import java.io.IOException;
 import java.security.GeneralSecurityException;
+import java.util.Arrays;
 
 /**
  * The application inside the archive: its index, and each entry's bytes by
@@ -11,53 +12,113 @@ final class ApplicationEntries {
     final ArchiveIndex index;
     private final ArchiveReader archive;
     private final BlobCipher cipher;
+    /** Each blob's plain size, as the index gives it, by blob number; -1 for none. */
+    private final int[] sizes;
 
-    private ApplicationEntries(ArchiveReader archive, BlobCipher cipher, ArchiveIndex index) {
+    private ApplicationEntries(ArchiveReader archive, BlobCipher cipher, ArchiveIndex index, int[] sizes) {
         this.archive = archive;
         this.cipher = cipher;
         this.index = index;
+        this.sizes = sizes;
     }
 
-    /** Reads the index, the first blob the cipher opens. */
-    static ApplicationEntries open(ArchiveReader archive, BlobCipher cipher) throws LoaderFailure {
-        byte[] index = openBlob(archive, cipher, ArchiveLayout.INDEX_BLOB);
+    /** Reads the index, the first blob the cipher opens, from its sealed bytes (read before the keys were known). */
+    static ApplicationEntries open(ArchiveReader archive, BlobCipher cipher, byte[] sealedIndex) throws LoaderFailure {
+        byte[] bytes = openBlob(cipher, ArchiveLayout.INDEX_BLOB, sealedIndex, -1);
+        ArchiveIndex index;
         try {
-            return new ApplicationEntries(archive, cipher, ArchiveIndex.parse(index));
+            index = ArchiveIndex.parse(bytes);
         } catch (IOException e) {
-            throw LoaderFailure.damaged(ArchiveLayout.blobEntry(ArchiveLayout.INDEX_BLOB) + " is malformed");
+            throw malformed();
         }
+        int[] sizes = new int[blobCount(index)];
+        Arrays.fill(sizes, -1);
+        for (ArchiveIndex.Element element : index.elements) {
+            for (ArchiveIndex.Entry entry : element.entries) {
+                if (!entry.isDirectory()) {
+                    if (entry.blob >= sizes.length || sizes[entry.blob] >= 0) {
+                        throw malformed();
+                    }
+                    sizes[entry.blob] = (int) entry.size;
+                }
+            }
+        }
+        return new ApplicationEntries(archive, cipher, index, sizes);
     }
 
     /**
-     * The decrypted bytes of a blob. An altered or missing blob ends the
-     * process: the caller may be the JVM resolving a class, with no way to
-     * report it, and the application cannot be trusted to carry on.
+     * A fresh array of the blob's plain bytes, which the caller may clear.
+     * An altered or missing blob ends the process: the caller may be the JVM
+     * resolving a class, with no way to report it, and the application
+     * cannot be trusted to carry on.
      */
     byte[] bytesOf(int blob) {
         try {
-            return openBlob(archive, cipher, blob);
+            if (blob <= ArchiveLayout.INDEX_BLOB || blob >= sizes.length || sizes[blob] < 0) {
+                throw LoaderFailure.damaged(ArchiveLayout.blobEntry(blob) + " is not in the index");
+            }
+            return openBlob(cipher, blob, sealed(archive, blob), sizes[blob]);
         } catch (LoaderFailure failure) {
             failure.reportAndHalt();
             throw new IllegalStateException("not reached");
         }
     }
 
-    /** Fails if the blob is missing or was altered, or if the runtime has no room left for it. */
-    private static byte[] openBlob(ArchiveReader archive, BlobCipher cipher, int blob) throws LoaderFailure {
-        String name = ArchiveLayout.blobEntry(blob);
-        int maxPlain = blob == ArchiveLayout.INDEX_BLOB ? ArchiveLayout.MAX_INDEX_BYTES : ArchiveLayout.MAX_ENTRY_BYTES;
+    /**
+     * A blob as sealed, no larger than a blob of its kind may be: ciphertext,
+     * which the loader may read before it has the keys (the index).
+     */
+    static byte[] sealed(ArchiveReader archive, int blob) throws LoaderFailure {
         try {
-            // The sealed bytes go straight to the cipher, which lets them go once decrypted.
-            return cipher.open(blob, archive.sealedBlob(blob, maxPlain), maxPlain);
+            return archive.sealedBlob(blob, maxPlain(blob));
         } catch (OutOfMemoryError e) {
-            throw new LoaderFailure(ExitCode.ARCHIVE_DAMAGED,
-                    "cannot open " + name + ": this Java runtime has not enough memory left for it");
-        } catch (BlobCipher.IntegrityException e) {
-            throw LoaderFailure.damaged(name + " " + e.getMessage());
-        } catch (GeneralSecurityException e) {
-            throw LoaderFailure.rejected(e);
+            throw outOfMemory(blob);
         } catch (IOException e) {
             throw LoaderFailure.damaged(e.getMessage());
         }
+    }
+
+    /** Blob numbers run from 1 up to the number of file entries. */
+    private static int blobCount(ArchiveIndex index) {
+        int count = 1;
+        for (ArchiveIndex.Element element : index.elements) {
+            for (ArchiveIndex.Entry entry : element.entries) {
+                if (!entry.isDirectory()) {
+                    count++;
+                }
+            }
+        }
+        return count;
+    }
+
+    private static int maxPlain(int blob) {
+        return blob == ArchiveLayout.INDEX_BLOB ? ArchiveLayout.MAX_INDEX_BYTES : ArchiveLayout.MAX_ENTRY_BYTES;
+    }
+
+    /**
+     * The blob's plain bytes, size of them (-1: as many as it holds). Fails
+     * if the blob was altered, or if the runtime has no room left for it.
+     * The sealed bytes go straight to the cipher, and nothing else holds
+     * them, so a large entry is never held sealed and inflated for long.
+     */
+    private static byte[] openBlob(BlobCipher cipher, int blob, byte[] sealed, int size) throws LoaderFailure {
+        try {
+            return cipher.open(blob, sealed, size, maxPlain(blob));
+        } catch (OutOfMemoryError e) {
+            throw outOfMemory(blob);
+        } catch (BlobCipher.IntegrityException e) {
+            throw LoaderFailure.damaged(ArchiveLayout.blobEntry(blob) + " " + e.getMessage());
+        } catch (GeneralSecurityException e) {
+            throw LoaderFailure.rejected(e);
+        }
+    }
+
+    private static LoaderFailure outOfMemory(int blob) {
+        return new LoaderFailure(ExitCode.ARCHIVE_DAMAGED, "cannot open " + ArchiveLayout.blobEntry(blob)
+                + ": this Java runtime has not enough memory left for it");
+    }
+
+    private static LoaderFailure malformed() {
+        return LoaderFailure.damaged(ArchiveLayout.blobEntry(ArchiveLayout.INDEX_BLOB) + " is malformed");
     }
 }

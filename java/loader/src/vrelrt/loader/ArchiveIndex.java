@@ -1,10 +1,9 @@
 package vrelrt.loader;
 
-import java.io.ByteArrayInputStream;
-import java.io.DataInputStream;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 
@@ -86,27 +85,27 @@ final class ArchiveIndex {
     }
 
     static ArchiveIndex parse(byte[] bytes) throws IOException {
-        DataInputStream in = new DataInputStream(new ByteArrayInputStream(bytes));
-        String mainClass = readString(in);
+        Reader in = new Reader(bytes);
+        String mainClass = in.string();
         // An element takes at least 5 bytes, an entry 29, a signer set 4, a signer 5.
-        int elementCount = count(in, 5);
+        int elementCount = in.count(5);
         List<Element> elements = new ArrayList<Element>(elementCount);
         for (int i = 0; i < elementCount; i++) {
             elements.add(readElement(in));
         }
-        int setCount = count(in, 4);
+        int setCount = in.count(4);
         List<List<SignerRecord>> sets = new ArrayList<List<SignerRecord>>(setCount);
         for (int i = 0; i < setCount; i++) {
-            int signers = count(in, 5);
+            int signers = in.count(5);
             List<SignerRecord> set = new ArrayList<SignerRecord>(signers);
             for (int j = 0; j < signers; j++) {
-                byte[] path = readBytes(in);
+                byte[] path = in.bytes();
                 boolean stamped = in.readByte() != 0;
-                set.add(stamped ? new SignerRecord(path, in.readLong(), readBytes(in)) : new SignerRecord(path, 0, null));
+                set.add(stamped ? new SignerRecord(path, in.readLong(), in.bytes()) : new SignerRecord(path, 0, null));
             }
             sets.add(set);
         }
-        if (in.read() != -1) {
+        if (in.remaining() != 0) {
             throw new IOException("index has bytes after its last entry");
         }
         for (Element element : elements) {
@@ -119,9 +118,9 @@ final class ArchiveIndex {
         return new ArchiveIndex(mainClass, elements, sets);
     }
 
-    private static Element readElement(DataInputStream in) throws IOException {
+    private static Element readElement(Reader in) throws IOException {
         byte kind = in.readByte();
-        String location = readString(in);
+        String location = in.string();
         if (kind != ArchiveLayout.ELEMENT_SEALED) {
             if (kind != ArchiveLayout.ELEMENT_PLAIN_JAR && kind != ArchiveLayout.ELEMENT_FOLDER) {
                 throw new IOException("index holds a class-path element of unknown kind");
@@ -129,10 +128,10 @@ final class ArchiveIndex {
             return new Element(kind, location, false, Collections.<Entry>emptyList());
         }
         byte flags = in.readByte();
-        int entryCount = count(in, 29);
+        int entryCount = in.count(29);
         List<Entry> entries = new ArrayList<Entry>(entryCount);
         for (int i = 0; i < entryCount; i++) {
-            String name = readString(in);
+            String name = in.string();
             int blob = in.readInt();
             long size = in.readLong();
             byte timeKind = in.readByte();
@@ -146,26 +145,72 @@ final class ArchiveIndex {
         return new Element(kind, location, (flags & ArchiveLayout.FLAG_MULTI_RELEASE) != 0, entries);
     }
 
-    /** A count, checked against the bytes left: each item takes at least minBytes. */
-    private static int count(DataInputStream in, int minBytes) throws IOException {
-        int count = in.readInt();
-        if (count < 0 || count > in.available() / minBytes) {
-            throw new IOException("index entry count is impossible");
-        }
-        return count;
-    }
+    /**
+     * The index's bytes, read in place, big-endian; running past the end is
+     * a malformed index. An index of a large application holds tens of
+     * thousands of entries, each read here once at every start.
+     */
+    private static final class Reader {
+        private final byte[] bytes;
+        private int at;
 
-    private static byte[] readBytes(DataInputStream in) throws IOException {
-        int length = in.readInt();
-        if (length < 0 || length > in.available()) {
-            throw new IOException("index string length is impossible");
+        Reader(byte[] bytes) {
+            this.bytes = bytes;
         }
-        byte[] bytes = new byte[length];
-        in.readFully(bytes);
-        return bytes;
-    }
 
-    private static String readString(DataInputStream in) throws IOException {
-        return new String(readBytes(in), StandardCharsets.UTF_8);
+        int remaining() {
+            return bytes.length - at;
+        }
+
+        private int take(int length) throws IOException {
+            if (length > remaining()) {
+                throw new IOException("index ends in the middle of an entry");
+            }
+            int start = at;
+            at += length;
+            return start;
+        }
+
+        byte readByte() throws IOException {
+            return bytes[take(1)];
+        }
+
+        int readInt() throws IOException {
+            int i = take(4);
+            return (bytes[i] & 0xff) << 24 | (bytes[i + 1] & 0xff) << 16 | (bytes[i + 2] & 0xff) << 8
+                    | (bytes[i + 3] & 0xff);
+        }
+
+        long readLong() throws IOException {
+            long high = readInt();
+            return high << 32 | (readInt() & 0xffffffffL);
+        }
+
+        /** A count, checked against the bytes left: each item takes at least minBytes. */
+        int count(int minBytes) throws IOException {
+            int count = readInt();
+            if (count < 0 || count > remaining() / minBytes) {
+                throw new IOException("index entry count is impossible");
+            }
+            return count;
+        }
+
+        private int length() throws IOException {
+            int length = readInt();
+            if (length < 0 || length > remaining()) {
+                throw new IOException("index string length is impossible");
+            }
+            return length;
+        }
+
+        byte[] bytes() throws IOException {
+            int length = length();
+            return Arrays.copyOfRange(bytes, take(length), at);
+        }
+
+        String string() throws IOException {
+            int length = length();
+            return new String(bytes, take(length), length, StandardCharsets.UTF_8);
+        }
     }
 }

@@ -1,18 +1,11 @@
 package vrelrt.loader;
 
 import java.security.GeneralSecurityException;
-import java.security.MessageDigest;
 import java.util.Arrays;
-import java.util.Locale;
 import java.util.zip.DataFormatException;
 import java.util.zip.Inflater;
 import javax.crypto.BadPaddingException;
-import javax.crypto.Cipher;
 import javax.crypto.IllegalBlockSizeException;
-import javax.crypto.Mac;
-import javax.crypto.SecretKey;
-import javax.crypto.spec.GCMParameterSpec;
-import javax.crypto.spec.IvParameterSpec;
 
 /**
  * Opens the sealed blobs of an archive: checks the HMAC-SHA256 tag over the
@@ -21,40 +14,34 @@ import javax.crypto.spec.IvParameterSpec;
  * encrypts, since ciphertext does not compress). The number in the MAC stops
  * blobs being swapped between entries; checking the MAC before decrypting
  * means an altered blob is rejected instead of handed to the cipher.
- * One cipher and one MAC serve every blob: a lookup of either costs more than
- * decrypting a class. The packer seals with the same two primitives,
- * {@link #cipherFor} and {@link #tag}.
+ *
+ * <p>The primitives are the loader's own ({@link OwnCipher}) until the
+ * runtime's own provider is ready ({@link CipherLookup}), then the runtime's
+ * for good: the loader's start never waits for the runtime's providers,
+ * and the application's classes are read at the speed of the runtime's AES
+ * and SHA-256. The loader's own keys are cleared at that moment, and so are
+ * the key material's copies; a runtime whose own provider cannot be had
+ * leaves the loader's own primitives in place for the application's life.
  */
-public final class BlobCipher {
-    public static final String HMAC = "HmacSHA256";
+final class BlobCipher {
     private static final int TAG_BYTES = 32;
-    private static final int GCM_TAG_BITS = 128;
 
+    private final CipherSettings settings;
     private final KeyMaterial keys;
-    private final int ivBytes;
-    private final SecretKey cipherKey;
-    private final boolean gcm;
-    private final Cipher cipher;
-    private final Mac mac;
+    private final CipherLookup lookup;
+    /** Null once the runtime's primitives have taken over, or the lookup gave up. */
+    private OwnCipher own;
+    private BlobPrimitives primitives;
+    /** One for every blob: reset, never ended, as the runtime's zip files keep theirs. */
+    private final Inflater inflater = new Inflater();
+    private final byte[] probe = new byte[1];
 
-    /**
-     * Takes a cipher of the settings' transformation and an HMAC-SHA256,
-     * neither yet keyed, and keys them; the key material's own copies of the
-     * two keys are cleared then, since the cipher and MAC hold theirs.
-     */
-    public BlobCipher(CipherSettings settings, KeyMaterial keys, Cipher cipher, Mac mac) throws GeneralSecurityException {
+    BlobCipher(CipherSettings settings, KeyMaterial keys, CipherLookup lookup) {
+        this.settings = settings;
         this.keys = keys;
-        this.ivBytes = settings.ivBytes();
-        this.cipherKey = keys.cipherKey(keyAlgorithm(settings.transformation));
-        String[] parts = settings.transformation.split("/");
-        this.gcm = parts.length > 1 && parts[1].toUpperCase(Locale.ROOT).equals("GCM");
-        this.cipher = cipher;
-        this.mac = mac;
-        try {
-            mac.init(keys.macKey());
-        } finally {
-            keys.forgetKeys();
-        }
+        this.lookup = lookup;
+        this.own = new OwnCipher(settings, keys);
+        this.primitives = own;
     }
 
     /** A MAC mismatch, or a blob that passed its MAC yet does not decode. */
@@ -67,92 +54,105 @@ public final class BlobCipher {
     }
 
     /**
-     * Refuses a blob that would inflate past maxPlain bytes. Several
-     * class-loading threads may ask at once; they take turns with the one
-     * cipher and MAC. The caller hands over {@code sealed}: it is let go once
-     * decrypted, so a large entry is never held sealed, decrypted and
-     * inflated at once. Every copy of the plaintext made on the way is
-     * cleared but the result, which the caller owns.
+     * The blob's plain bytes: exactly plainSize of them, or, where the size is
+     * not known (plainSize negative, the index), as many as it inflates to up
+     * to maxPlain. Several class-loading threads may ask at once; they take
+     * turns with the one set of primitives. Every copy of the plaintext made on
+     * the way is cleared but the result, which the caller owns.
      */
-    synchronized byte[] open(int blob, byte[] sealed, int maxPlain) throws GeneralSecurityException {
+    synchronized byte[] open(int blob, byte[] sealed, int plainSize, int maxPlain) throws GeneralSecurityException {
+        takeOverWhenReady();
         int length = sealed.length - TAG_BYTES;
         if (length < 0) {
             throw new IntegrityException("too short to hold its tag");
         }
-        byte[] expected = tag(blob, sealed, length);
-        if (!MessageDigest.isEqual(expected, Arrays.copyOfRange(sealed, length, sealed.length))) {
+        byte[] expected = primitives.tag(blob, sealed, length);
+        int difference = 0;
+        for (int i = 0; i < TAG_BYTES; i++) {
+            difference |= expected[i] ^ sealed[length + i];
+        }
+        if (difference != 0) {
             throw new IntegrityException("failed its integrity check");
         }
-        byte[] compressed;
+        byte[] deflated = new byte[length];
         try {
-            compressed = cipherFor(Cipher.DECRYPT_MODE, blob).doFinal(sealed, 0, length);
-        } catch (BadPaddingException | IllegalBlockSizeException e) {
-            throw new IntegrityException("does not decrypt");
-        }
-        sealed = null;
-        try {
-            return inflate(compressed, maxPlain);
+            int deflatedLength;
+            try {
+                deflatedLength = primitives.decrypt(blob, sealed, length, deflated);
+            } catch (BadPaddingException | IllegalBlockSizeException e) {
+                throw new IntegrityException("does not decrypt");
+            }
+            inflater.reset();
+            inflater.setInput(deflated, 0, deflatedLength);
+            return plainSize >= 0 ? inflateExactly(plainSize) : inflateUpTo(maxPlain, deflatedLength);
         } finally {
-            Arrays.fill(compressed, (byte) 0);
+            Arrays.fill(deflated, (byte) 0);
         }
-    }
-
-    /** The one cipher, keyed for this blob; callers hold this object's lock while they use it. */
-    public Cipher cipherFor(int mode, int blob) throws GeneralSecurityException {
-        byte[] iv = keys.iv(blob, ivBytes);
-        cipher.init(mode, cipherKey, gcm ? new GCMParameterSpec(GCM_TAG_BITS, iv) : new IvParameterSpec(iv));
-        return cipher;
-    }
-
-    /** The blob's tag over the first length bytes of data; callers hold this object's lock. */
-    public byte[] tag(int blob, byte[] data, int length) {
-        mac.update(new byte[] {(byte) (blob >>> 24), (byte) (blob >>> 16), (byte) (blob >>> 8), (byte) blob});
-        mac.update(data, 0, length);
-        return mac.doFinal();
-    }
-
-    private static String keyAlgorithm(String transformation) {
-        int slash = transformation.indexOf('/');
-        return slash < 0 ? transformation : transformation.substring(0, slash);
     }
 
     /**
-     * Inflates into an array that starts at the compressed size and doubles,
-     * so a blob costs memory in proportion to what it holds, not to the
-     * ceiling. A stream that fills maxPlain is tried for one byte more.
-     * Outgrown arrays are cleared as they are left behind, and so is the
-     * last one when the result is a shorter copy or the stream is refused.
+     * The first blob opened once the lookup is done hands the work to the
+     * runtime's primitives, or, if it found none, leaves it with the
+     * loader's own for good.
      */
-    private static byte[] inflate(byte[] compressed, int maxPlain) throws IntegrityException {
-        Inflater inflater = new Inflater();
-        byte[] out = new byte[(int) Math.min(compressed.length + 64L, maxPlain)];
+    private void takeOverWhenReady() {
+        if (own == null || !lookup.isDone()) {
+            return;
+        }
+        RuntimeCipher runtime = lookup.keyed(settings, keys);
+        if (runtime != null) {
+            own.forget();
+            primitives = runtime;
+        } else {
+            keys.forgetKeys();
+        }
+        own = null;
+    }
+
+    /** Into one array of the entry's size, which the index gives: no copy, no second array. */
+    private byte[] inflateExactly(int size) throws IntegrityException {
+        byte[] out = new byte[size];
+        boolean inflated = false;
+        try {
+            if (inflateInto(out, 0) < size) {
+                throw new IntegrityException("inflates to fewer bytes than its entry holds");
+            }
+            requireEnd("inflates past the size its entry holds");
+            inflated = true;
+            return out;
+        } finally {
+            if (!inflated) {
+                Arrays.fill(out, (byte) 0);
+            }
+        }
+    }
+
+    /**
+     * Into an array that starts at four times the deflated size and doubles,
+     * so a blob costs memory in proportion to what it holds, not to the
+     * ceiling. Outgrown arrays are cleared as they are left behind, and so is
+     * the last one when the result is a shorter copy or the stream is refused.
+     */
+    private byte[] inflateUpTo(int maxPlain, int deflatedLength) throws IntegrityException {
+        byte[] out = new byte[(int) Math.min(4L * deflatedLength + 64, maxPlain)];
         int length = 0;
         boolean inflated = false;
         try {
-            inflater.setInput(compressed);
-            byte[] probe = new byte[1];
             while (!inflater.finished()) {
-                if (length == out.length && length < maxPlain) {
-                    byte[] outgrown = out;
-                    out = Arrays.copyOf(outgrown, (int) Math.min(2L * length, maxPlain));
-                    Arrays.fill(outgrown, (byte) 0);
+                length = inflateInto(out, length);
+                if (length < out.length) {
+                    continue;
                 }
-                boolean full = length == out.length;
-                int n = full ? inflater.inflate(probe) : inflater.inflate(out, length, out.length - length);
-                // An empty entry's stream ends on a call that inflates nothing.
-                if (n == 0 && !inflater.finished() && (inflater.needsInput() || inflater.needsDictionary())) {
-                    throw new IntegrityException("is cut short");
+                if (out.length == maxPlain) {
+                    requireEnd("inflates past the largest entry an archive holds");
+                    break;
                 }
-                if (full && n > 0) {
-                    throw new IntegrityException("inflates past the largest entry an archive holds");
-                }
-                length += n;
+                byte[] outgrown = out;
+                out = Arrays.copyOf(outgrown, (int) Math.min(2L * outgrown.length, maxPlain));
+                Arrays.fill(outgrown, (byte) 0);
             }
             inflated = true;
-        } catch (DataFormatException e) {
-            throw new IntegrityException("does not decompress");
         } finally {
-            inflater.end();
             if (!inflated) {
                 Arrays.fill(out, (byte) 0);
             }
@@ -163,5 +163,40 @@ public final class BlobCipher {
         byte[] exact = Arrays.copyOf(out, length);
         Arrays.fill(out, (byte) 0);
         return exact;
+    }
+
+    /** Inflates into out from offset until the stream ends or out is full; returns the length filled. */
+    private int inflateInto(byte[] out, int offset) throws IntegrityException {
+        int length = offset;
+        try {
+            while (!inflater.finished() && length < out.length) {
+                int n = inflater.inflate(out, length, out.length - length);
+                // An empty entry's stream ends on a call that inflates nothing.
+                if (n == 0 && !inflater.finished() && (inflater.needsInput() || inflater.needsDictionary())) {
+                    throw new IntegrityException("is cut short");
+                }
+                length += n;
+            }
+            return length;
+        } catch (DataFormatException e) {
+            throw new IntegrityException("does not decompress");
+        }
+    }
+
+    /** A full array is tried for one byte more, which must not come: the stream must end there. */
+    private void requireEnd(String past) throws IntegrityException {
+        try {
+            while (!inflater.finished()) {
+                if (inflater.inflate(probe) > 0) {
+                    probe[0] = 0;
+                    throw new IntegrityException(past);
+                }
+                if (!inflater.finished() && (inflater.needsInput() || inflater.needsDictionary())) {
+                    throw new IntegrityException("is cut short");
+                }
+            }
+        } catch (DataFormatException e) {
+            throw new IntegrityException("does not decompress");
+        }
     }
 }

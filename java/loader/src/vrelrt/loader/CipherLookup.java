@@ -1,26 +1,40 @@
 package vrelrt.loader;
 
+import java.io.ByteArrayInputStream;
+import java.nio.charset.StandardCharsets;
 import java.security.GeneralSecurityException;
-import java.security.NoSuchAlgorithmException;
+import java.security.MessageDigest;
+import java.security.Provider;
+import java.security.SecureRandom;
 import javax.crypto.Cipher;
-import javax.crypto.Mac;
-import javax.crypto.NoSuchPaddingException;
 
 /**
- * The runtime's HMAC-SHA256 and the key block's cipher, looked up on a thread
- * of their own from the loader's first moment. The first lookup loads and
- * configures the runtime's providers one by one until one has the algorithm:
- * the largest part of a packed application's start, which this way overlaps
- * reading the key block, opening the archive and deriving the key. The
- * cipher's transformation is handed over once the key block has been read.
+ * The runtime's own cipher and SHA-256, looked up on a thread of their own
+ * from the loader's first moment and taken from the runtime's own providers
+ * only ({@link RuntimeProviders}): SunJCE's cipher, SUN's SHA-256 for the
+ * HMAC and SUN's random source for the cipher's init, so that nothing the
+ * loader asks the runtime for walks the provider list. Setting up the
+ * runtime's providers is the largest part of a cold start that uses them
+ * (tens of milliseconds), so nothing of the loader's start waits for it: the
+ * loader opens blobs with its own primitives until {@link #isDone}, and the
+ * blob cipher then takes these, keyed ({@link #keyed}), if there are any.
+ * The transformation and the key and IV sizes come once the key block has
+ * been read; made-up blobs are sealed and opened under made-up keys of those
+ * sizes first, which loads and compiles the runtime's code before it
+ * matters and tells whether the runtime admits the key size.
  */
 final class CipherLookup implements Runnable {
+    private static final int REHEARSAL_BYTES = 4096;
+    private static final int REHEARSAL_BLOBS = 64;
+
     private final Thread thread = new Thread(this, "vrel cipher lookup");
     private String transformation;
-    private Mac mac;
+    private int keyBits;
+    private int ivBits;
     private Cipher cipher;
-    private Throwable failure;
-    private boolean finished;
+    private MessageDigest sha256;
+    private SecureRandom random;
+    private volatile boolean done;
 
     private CipherLookup() {
         thread.setDaemon(true);
@@ -32,74 +46,88 @@ final class CipherLookup implements Runnable {
         return lookup;
     }
 
-    synchronized void transformation(String name) {
-        transformation = name;
+    /** A lookup never started, never done: a blob cipher over it keeps the loader's own primitives. */
+    static CipherLookup unstarted() {
+        return new CipherLookup();
+    }
+
+    /** The cipher settings without the password, once the key block has been read. */
+    synchronized void settings(CipherSettings settings) {
+        transformation = settings.transformation;
+        keyBits = settings.keyBits;
+        ivBits = settings.ivBits;
         notifyAll();
     }
 
-    @Override
-    public void run() {
-        Mac foundMac = null;
-        Cipher foundCipher = null;
-        Throwable thrown = null;
+    /** Whether the lookup has ended, having found the runtime's cipher and MAC or not. */
+    boolean isDone() {
+        return done;
+    }
+
+    /**
+     * The runtime's primitives keyed with the archive's keys, or null if the
+     * lookup found none or the runtime refuses the keys; the key material's
+     * copies of the keys are cleared either way. Only once {@link #isDone}.
+     */
+    RuntimeCipher keyed(CipherSettings settings, KeyMaterial keys) {
+        if (cipher == null) {
+            return null;
+        }
         try {
-            foundMac = Mac.getInstance(BlobCipher.HMAC);
-            foundCipher = Cipher.getInstance(awaitTransformation());
-        } catch (Throwable e) {
-            thrown = e;
-        } finally {
-            synchronized (this) {
-                mac = foundMac;
-                cipher = foundCipher;
-                failure = thrown;
-                finished = true;
-                notifyAll();
-            }
+            return new RuntimeCipher(settings, keys, cipher, sha256, random);
+        } catch (GeneralSecurityException e) {
+            return null;
         }
     }
 
     /**
-     * The blob cipher over what the lookup found, keyed. A runtime without the
-     * transformation or HMAC-SHA256 is told so; anything else the lookup died
-     * of is a refusal of its own, named by its class, since its message could
-     * be anything.
+     * Whatever ends the lookup early leaves the loader with its own
+     * primitives, which need nothing of the runtime's providers.
      */
-    BlobCipher cipher(CipherSettings settings, KeyMaterial keys) throws LoaderFailure {
-        awaitFinished();
-        if (failure instanceof NoSuchPaddingException || failure instanceof NoSuchAlgorithmException) {
-            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE,
-                    "cipher transformation of the key block is not available in this Java runtime");
-        }
-        if (failure != null) {
-            throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE,
-                    "this Java runtime failed to look up the cipher and HMAC-SHA256 ("
-                    + failure.getClass().getName() + ")");
-        }
+    @Override
+    public void run() {
         try {
-            return new BlobCipher(settings, keys, cipher, mac);
-        } catch (GeneralSecurityException e) {
-            throw LoaderFailure.rejected(e);
+            Provider jce = RuntimeProviders.sunJce();
+            Provider sun = RuntimeProviders.sun();
+            if (jce == null || sun == null) {
+                return;
+            }
+            SecureRandom foundRandom = SecureRandom.getInstance("SHA1PRNG", sun);
+            MessageDigest foundDigest = MessageDigest.getInstance(RuntimeCipher.DIGEST, sun);
+            awaitSettings();
+            Cipher foundCipher = Cipher.getInstance(transformation, jce);
+            if (foundRandom.getProvider() != sun || foundDigest.getProvider() != sun
+                    || foundCipher.getProvider() != jce) {
+                return;
+            }
+            rehearse(foundCipher, foundDigest, foundRandom);
+            random = foundRandom;
+            sha256 = foundDigest;
+            cipher = foundCipher;
+        } catch (Throwable e) {
+            // Nothing found: the loader's own primitives stay.
+        } finally {
+            done = true;
         }
     }
 
-    private synchronized String awaitTransformation() throws InterruptedException {
+    /** Seals and opens made-up blobs under keys derived from a made-up password, of the archive's sizes. */
+    private void rehearse(Cipher found, MessageDigest digest, SecureRandom foundRandom) throws Exception {
+        String block = transformation + "\r\n" + keyBits + "\r\n" + ivBits + "\r\nmade-up password\r\n";
+        CipherSettings settings = KeyBlock.read(new ByteArrayInputStream(block.getBytes(StandardCharsets.US_ASCII)));
+        KeyMaterial keys = KeyMaterial.derive(settings, new byte[ArchiveHeader.SALT_BYTES], KeyMaterial.MIN_ITERATIONS);
+        RuntimeCipher madeUp = new RuntimeCipher(settings, keys, found, digest, foundRandom);
+        byte[] plain = new byte[REHEARSAL_BYTES];
+        for (int blob = 1; blob <= REHEARSAL_BLOBS; blob++) {
+            byte[] sealed = madeUp.cipherFor(Cipher.ENCRYPT_MODE, blob).doFinal(plain);
+            madeUp.tag(blob, sealed, sealed.length);
+            madeUp.decrypt(blob, sealed, sealed.length, new byte[sealed.length]);
+        }
+    }
+
+    private synchronized void awaitSettings() throws InterruptedException {
         while (transformation == null) {
             wait();
-        }
-        return transformation;
-    }
-
-    private synchronized void awaitFinished() {
-        boolean interrupted = false;
-        while (!finished) {
-            try {
-                wait();
-            } catch (InterruptedException e) {
-                interrupted = true;
-            }
-        }
-        if (interrupted) {
-            Thread.currentThread().interrupt();
         }
     }
 }

@@ -23,8 +23,9 @@ public final class KeyMaterial {
      * The iteration count only slows someone who holds the archive without its
      * launcher and guesses the password; whoever holds the shipment holds the
      * launcher, and with it the password. At this count derivation costs about
-     * 40 ms of one core, spent while the runtime sets up its providers on
-     * another thread; a vendor whose password is weak packs with more.
+     * 10 ms of every start once its SHA-256 is compiled (which the loader sees
+     * to while the guard judges); a vendor whose password is weak packs with
+     * more.
      */
     public static final int DEFAULT_ITERATIONS = 10000;
     /** The least the packer writes: below it the count is no longer a cost at all. */
@@ -34,14 +35,16 @@ public final class KeyMaterial {
     public static final int VERIFIER_BYTES = 32;
 
     private static final String HMAC = "HmacSHA256";
-    private static final int HMAC_BYTES = 32;
-    private static final int INNER_PAD = 0x36;
-    private static final int OUTER_PAD = 0x5c;
+    private static final int HMAC_BYTES = Sha256.DIGEST_BYTES;
+    private static final int INNER_PAD = Sha256.INNER_PAD;
+    private static final int OUTER_PAD = Sha256.OUTER_PAD;
 
     private final byte[] cipherKey;
     private final byte[] macKey;
     private final byte[] verifier;
-    /** The HMAC states keyed with the IV key, which itself is cleared. */
+    /** Kept until {@link #forgetKeys} for the runtime's digest, which takes it as bytes. */
+    private final byte[] ivKey;
+    /** The HMAC states keyed with the IV key. */
     private final int[] ivInner;
     private final int[] ivOuter;
 
@@ -49,9 +52,9 @@ public final class KeyMaterial {
         this.cipherKey = cipherKey;
         this.macKey = macKey;
         this.verifier = verifier;
-        this.ivInner = Pbkdf2.keyed(ivKey, INNER_PAD);
-        this.ivOuter = Pbkdf2.keyed(ivKey, OUTER_PAD);
-        Arrays.fill(ivKey, (byte) 0);
+        this.ivKey = ivKey;
+        this.ivInner = Sha256.keyed(ivKey, INNER_PAD);
+        this.ivOuter = Sha256.keyed(ivKey, OUTER_PAD);
     }
 
     /**
@@ -99,8 +102,8 @@ public final class KeyMaterial {
     }
 
     private static KeyMaterial fromMaster(byte[] master, String transformation, int keyBits, int ivBits) {
-        int[] inner = Pbkdf2.keyed(master, INNER_PAD);
-        int[] outer = Pbkdf2.keyed(master, OUTER_PAD);
+        int[] inner = Sha256.keyed(master, INNER_PAD);
+        int[] outer = Sha256.keyed(master, OUTER_PAD);
         try {
             // The verifier binds all four fields, so a launcher with the right
             // password but another transformation or size is told so up front
@@ -125,28 +128,53 @@ public final class KeyMaterial {
         return new SecretKeySpec(macKey, HMAC);
     }
 
+    /** Copies of the keys for the primitives that open blobs, which clear them once keyed. */
+    byte[] cipherKeyBytes() {
+        return cipherKey.clone();
+    }
+
+    byte[] macKeyBytes() {
+        return macKey.clone();
+    }
+
+    byte[] ivKeyBytes() {
+        return ivKey.clone();
+    }
+
     public byte[] verifier() {
         return verifier.clone();
     }
 
     /**
-     * Clears the cipher and MAC keys here once the blob cipher has keyed its
-     * own cipher and MAC: those copies live as long as the application, these
-     * need not.
+     * Clears the cipher and MAC keys here once the primitives that open blobs
+     * for the rest of the application's life hold their own: those copies
+     * live as long as the application, these need not.
      */
     public void forgetKeys() {
         Arrays.fill(cipherKey, (byte) 0);
         Arrays.fill(macKey, (byte) 0);
+        Arrays.fill(ivKey, (byte) 0);
     }
 
-    /** A fresh IV per blob, so equal plaintext prefixes never show through CBC; safe from several threads. */
+    /**
+     * A fresh IV per blob, so equal plaintext prefixes never show through CBC:
+     * HKDF-Expand of the IV key under {@link #ivLabel}; safe from several threads.
+     */
     public byte[] iv(int blob, int length) {
-        return expand(ivInner, ivOuter, "vrel iv " + blob, length);
+        return expand(ivInner, ivOuter, ivLabel(blob), length);
+    }
+
+    /** The blob's label for its IV, which HKDF-Expand follows with its block counter. */
+    static byte[] ivLabel(int blob) {
+        return ("vrel iv " + blob).getBytes(StandardCharsets.UTF_8);
     }
 
     /** HKDF-Expand under the key whose HMAC states are inner and outer. */
     private static byte[] expand(int[] inner, int[] outer, String label, int length) {
-        byte[] info = label.getBytes(StandardCharsets.UTF_8);
+        return expand(inner, outer, label.getBytes(StandardCharsets.UTF_8), length);
+    }
+
+    private static byte[] expand(int[] inner, int[] outer, byte[] info, int length) {
         byte[] out = new byte[length];
         byte[] block = new byte[0];
         for (int done = 0, counter = 1; done < length; done += block.length, counter++) {
@@ -155,7 +183,7 @@ public final class KeyMaterial {
             System.arraycopy(info, 0, message, block.length, info.length);
             message[message.length - 1] = (byte) counter;
             Arrays.fill(block, (byte) 0);
-            block = Pbkdf2.hmac(inner, outer, message);
+            block = Sha256.hmac(inner, outer, message);
             Arrays.fill(message, (byte) 0);
             System.arraycopy(block, 0, out, done, Math.min(block.length, length - done));
         }

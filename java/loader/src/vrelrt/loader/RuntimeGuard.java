@@ -123,6 +123,11 @@ final class RuntimeGuard {
             }
         }
 
+        /** Whether the verdict is in: {@link #await} would return at once. */
+        boolean isDone() {
+            return !thread.isAlive();
+        }
+
         void await() throws LoaderFailure {
             Threads.join(thread);
             if (reason != null) {

@@ -2,6 +2,7 @@ package vrelrt.loader;
 
 import java.io.ByteArrayInputStream;
 import java.security.CodeSigner;
+import java.security.Provider;
 import java.security.Timestamp;
 import java.security.cert.CertPath;
 import java.security.cert.CertificateException;
@@ -13,7 +14,9 @@ import java.util.List;
  * The signers the packer verified on a signed jar's entries, made again from
  * their certificate paths: equal CodeSigners, so a class defined with them
  * has the code source and Class.getSigners() the runtime gives it from the
- * jar. An application without signed jars never loads a certificate factory.
+ * jar. An application without signed jars never loads a certificate factory;
+ * one with them takes it from the runtime's own SUN provider, not from
+ * whichever the list names first.
  */
 final class SignerSets {
     private SignerSets() {
@@ -25,7 +28,12 @@ final class SignerSets {
             return decoded;
         }
         try {
-            CertificateFactory factory = CertificateFactory.getInstance("X.509");
+            Provider sun = RuntimeProviders.sun();
+            if (sun == null) {
+                throw new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE, "this Java runtime lacks its own certificate"
+                        + " provider (SUN), which the application's signed jars need");
+            }
+            CertificateFactory factory = CertificateFactory.getInstance("X.509", sun);
             for (int i = 0; i < decoded.length; i++) {
                 List<ArchiveIndex.SignerRecord> set = sets.get(i);
                 decoded[i] = new CodeSigner[set.size()];

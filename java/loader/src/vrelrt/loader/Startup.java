@@ -10,15 +10,18 @@ import java.security.MessageDigest;
  * method, in the one order that keeps each promise: the key block is read
  * only once the option variables, the runtime's start options and its flags
  * have been judged (a runtime set to dump its heap could otherwise write the
- * password out before it is refused), the password lives only until the keys
- * are derived and the master key no longer, and a missing cipher is reported
- * before a wrong password; the application's loader, the jar: handler of its
- * sealed jars and the context loaders of its threads are in place before its
- * main class is loaded. The slow steps run beside the rest on threads of
- * their own: the check of the start options (starting the runtime's
- * management), the runtime's lookup of the cipher and MAC (loading its
- * providers), and a short one that lists the packages of the runtime's
- * modules for the application's loader.
+ * password out before it is refused), and the password lives only until the
+ * keys are derived and the master key no longer; the application's loader,
+ * the jar: handler of its sealed jars and the context loaders of its threads
+ * are in place before its main class is loaded. The slow steps run beside
+ * the rest on threads of their own: the check of the start options
+ * (starting the runtime's management), the lookup of the runtime's own
+ * cipher and digest (setting up its providers), which the start never waits
+ * for, and a short one that lists the packages of the runtime's modules for
+ * the application's loader. While the guard judges, the main thread reads
+ * the archive's header and sealed index and rehearses what follows the
+ * verdict on made-up inputs ({@link Rehearsal}); none of it needs the key
+ * block.
  */
 final class Startup {
     private Startup() {
@@ -34,19 +37,21 @@ final class Startup {
         RuntimeGuard.checkEnvironment();
         ArchiveReader archive = ArchiveReader.open(archiveFile);
         ArchiveHeader header = archive.header();
+        byte[] sealedIndex = ApplicationEntries.sealed(archive, ArchiveLayout.INDEX_BLOB);
+        Rehearsal.untilVerdict(startOptions);
         startOptions.await();
 
         CipherSettings settings = KeyBlock.read();
-        lookup.transformation(settings.transformation);
+        lookup.settings(settings);
         KeyMaterial keys;
         try {
             keys = KeyMaterial.derive(settings, header.salt(), header.iterations);
         } finally {
             settings.forgetPassword();
         }
-        BlobCipher cipher = lookup.cipher(settings, keys);
         requirePassword(keys, header);
-        ApplicationEntries entries = ApplicationEntries.open(archive, cipher);
+        BlobCipher cipher = new BlobCipher(settings, keys, lookup);
+        ApplicationEntries entries = ApplicationEntries.open(archive, cipher, sealedIndex);
 
         ClassPath classPath = ClassPath.of(entries, archiveUrl, archiveFile, new SealedJarHandler());
         ClassLoader platform = ClassLoader.getSystemClassLoader().getParent();

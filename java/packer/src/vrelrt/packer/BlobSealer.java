@@ -1,31 +1,32 @@
 package vrelrt.packer;
 
 import java.security.GeneralSecurityException;
+import java.security.MessageDigest;
 import java.util.Arrays;
 import java.util.zip.Deflater;
 import javax.crypto.Cipher;
-import javax.crypto.Mac;
-import vrelrt.loader.BlobCipher;
 import vrelrt.loader.CipherSettings;
 import vrelrt.loader.KeyMaterial;
+import vrelrt.loader.RuntimeCipher;
 
 /**
  * Seals each application entry into the blob the loader's BlobCipher opens:
  * deflate first (ciphertext does not compress), then the key file's cipher
  * with the blob's own IV, then the HMAC-SHA256 tag over the blob number and
- * the ciphertext, appended. The cipher and tag are the loader's own, so the
- * two sides cannot disagree. An entry is held at most twice at once, in
+ * the ciphertext, appended, through the primitives the loader opens blobs
+ * with once the runtime's are ready (RuntimeCipher), so the two sides
+ * cannot disagree. An entry is held at most twice at once, in
  * whichever two forms the step needs (plain and deflated, then deflated and
  * sealed), so the largest entry packs in a heap of 256 MiB.
  */
 final class BlobSealer {
     private static final int TAG_BYTES = 32;
 
-    private final BlobCipher cipher;
+    private final RuntimeCipher cipher;
 
     BlobSealer(CipherSettings settings, KeyMaterial keys) throws GeneralSecurityException {
-        this.cipher = new BlobCipher(settings, keys, Cipher.getInstance(settings.transformation),
-                Mac.getInstance(BlobCipher.HMAC));
+        this.cipher = new RuntimeCipher(settings, keys, Cipher.getInstance(settings.transformation),
+                MessageDigest.getInstance(RuntimeCipher.DIGEST), null);
     }
 
     /** The sealed blob of the entry's bytes, which are taken from the entry: only their deflated copy stays. */
