@@ -6,10 +6,11 @@ written to the module's log, with the bytes it passes. The loader asks the
 runtime's own providers only, so the sample, Rhino running a script and an
 application that reads its entries only once the loader uses the runtime's
 cipher all run as from their jars, and the log holds neither key nor the
-bytes of any entry, plain or as decrypted; a runtime whose list lacks its
-own SunJCE runs them on the loader's own cipher. That the log would show
-them: a program of the test's own that asks for a cipher the usual way has
-its key in the log.
+bytes of any entry, plain or as decrypted. That the log would show them: a
+program of the test's own that asks for a cipher the usual way has its key
+in the log. A runtime whose list has lost its own SUN or SunJCE (taken out,
+renamed, or another provider in its place) is refused in one line, before
+the key block is read, while it still runs the plain jar.
 
     python3 tests/java/test_pkcs11_first.py --jars OUT_DIR [--java JAVA]
 """
@@ -27,7 +28,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import guard_env  # noqa: E402
-from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, clean_env, compile_classes, run_suite  # noqa: E402
+from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, WATCHED, clean_env, compile_classes, run_suite  # noqa: E402
 
 SPY = Path("/usr/lib/x86_64-linux-gnu/pkcs11-spy.so")
 SOFTHSM = Path("/usr/lib/softhsm/libsofthsm2.so")
@@ -95,7 +96,7 @@ class Runtime:
     """A jlinked runtime of the test's own whose java.security lists the
     logging module's PKCS#11 provider first, a token, and the log."""
 
-    def __init__(self, folder, drop_sun_jce=False):
+    def __init__(self, folder, edit=lambda listed, spy: listed, like=None):
         tokens = folder / "tokens"
         tokens.mkdir()
         self.softhsm_conf = folder / "softhsm2.conf"
@@ -108,16 +109,20 @@ class Runtime:
         spy_conf.write_text("name = Spy\nlibrary = %s\nslotListIndex = 0\n"
                             "attributes(*,CKO_SECRET_KEY,*) = {\n  CKA_PRIVATE = false\n}\n" % SPY)
         self.home = folder / "jre"
-        subprocess.run([guard_env.jdk_tool("jlink"), "--add-modules", MODULES, "--output", str(self.home)],
-                       check=True, capture_output=True, timeout=300)
         security = self.home / "conf" / "security" / "java.security"
-        listed = []
-        for line in security.read_text().splitlines():
-            match = re.match(r"security\.provider\.\d+=(.*)", line)
-            if match and not (drop_sun_jce and match.group(1).strip() == "SunJCE"):
-                listed.append(match.group(1))
-        others = [line for line in security.read_text().splitlines() if not line.startswith("security.provider.")]
-        providers = ["SunPKCS11 %s" % spy_conf] + listed
+        if like is None:
+            subprocess.run([guard_env.jdk_tool("jlink"), "--add-modules", MODULES, "--output", str(self.home)],
+                           check=True, capture_output=True, timeout=300)
+            text = security.read_text()
+            self.listed = [m.group(1).strip() for m in re.finditer(r"^security\.provider\.\d+=(.*)$", text, re.M)]
+            self.others = [line for line in text.splitlines() if not line.startswith("security.provider.")]
+        else:
+            # A copy of another's image, its list as jlink made it.
+            shutil.copytree(like.home, self.home, symlinks=True)
+            self.listed, self.others = like.listed, like.others
+        listed, others = list(self.listed), self.others
+        self.spy_provider = "SunPKCS11 %s" % spy_conf
+        providers = [self.spy_provider] + edit(listed, self.spy_provider)
         security.write_text("\n".join(others + ["security.provider.%d=%s" % (i + 1, p)
                                                 for i, p in enumerate(providers)]) + "\n")
 
@@ -141,9 +146,7 @@ def setUpModule():
     FIXTURE["tmp"] = tempfile.TemporaryDirectory(prefix="vrel-pkcs11-")
     tmp = Path(FIXTURE["tmp"].name)
     (tmp / "first").mkdir()
-    (tmp / "no-sunjce").mkdir()
-    FIXTURE["runtimes"] = {"PKCS#11 listed first": Runtime(tmp / "first"),
-                           "PKCS#11 listed first, SunJCE not listed": Runtime(tmp / "no-sunjce", drop_sun_jce=True)}
+    FIXTURE["runtimes"] = {"PKCS#11 listed first": Runtime(tmp / "first")}
 
 
 def tearDownModule():
@@ -171,8 +174,6 @@ class NothingReachesAProviderListedFirst(unittest.TestCase):
                 ("read after the runtime's cipher took over", late_reader, [])]
         for runtime_name, runtime in FIXTURE["runtimes"].items():
             for app, jar, args in apps:
-                if runtime_name.endswith("not listed") and app == "Rhino":
-                    continue
                 with self.subTest(runtime=runtime_name, app=app):
                     shipment = guard_env.Shipment(jar, args=args)
                     self.addCleanup(shipment.cleanup)
@@ -191,6 +192,41 @@ class NothingReachesAProviderListedFirst(unittest.TestCase):
                     forms = {**key_forms(shipment), **entry_forms(jar)}
                     found = sorted(name for name, form in forms.items() if any(form in b for b in buffers))
                     self.assertEqual(found, [], "in the logging module's log")
+
+
+# (case, how the runtime's list is edited, the provider the refusal names).
+LOST_PROVIDERS = [
+    ("SunJCE taken out", lambda listed, spy: [p for p in listed if p != "SunJCE"], "SunJCE"),
+    ("SunJCE renamed", lambda listed, spy: ["SunJCE2" if p == "SunJCE" else p for p in listed], "SunJCE"),
+    ("the PKCS#11 provider in SunJCE's place", lambda listed, spy: [spy if p == "SunJCE" else p for p in listed],
+     "SunJCE"),
+    ("SUN taken out", lambda listed, spy: [p for p in listed if p != "SUN"], "SUN"),
+]
+
+
+class ARuntimeThatLostItsOwnProvidersIsRefused(unittest.TestCase):
+    def test_each_refused_in_one_line_before_the_key_block(self):
+        shipment = guard_env.Shipment(CONFIG["jars"] / "sample-app.jar")
+        self.addCleanup(shipment.cleanup)
+        for case, edit, provider in LOST_PROVIDERS:
+            with self.subTest(case=case):
+                folder = shipment.case_folder()
+                runtime = Runtime(_fresh(folder), edit, like=FIXTURE["runtimes"]["PKCS#11 listed first"])
+                plain = runtime.run(["-jar", str(CONFIG["jars"] / "sample-app.jar")], folder)
+                self.assertEqual(plain.returncode, 0, plain.stderr)
+                # A key block that breaks the rule would end in exit code 3 once read: the refusal comes first.
+                for block in (shipment.block, b"not a key block"):
+                    packed = runtime.run(["-jar", str(shipment.archive)], folder, block)
+                    lines = packed.stderr.decode(errors="replace").splitlines()
+                    self.assertEqual((packed.returncode, packed.stdout, len(lines)), (WATCHED, b"", 1), packed.stderr)
+                    self.assertIn("refusing to run: ", lines[0])
+                    self.assertIn("does not list its own %s provider" % provider, lines[0])
+
+
+def _fresh(folder):
+    made = folder / "runtime"
+    made.mkdir()
+    return made
 
 
 if __name__ == "__main__":

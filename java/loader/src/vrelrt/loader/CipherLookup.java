@@ -21,7 +21,10 @@ import javax.crypto.Cipher;
  * The transformation and the key and IV sizes come once the key block has
  * been read; made-up blobs are sealed and opened under made-up keys of those
  * sizes first, which loads and compiles the runtime's code before it
- * matters and tells whether the runtime admits the key size.
+ * matters and tells whether the runtime admits the key size. Before all of
+ * that it reads the runtime's security configuration, which loads no
+ * provider and which the start does wait for before the key block
+ * ({@link #requireOwnProviders}).
  */
 final class CipherLookup implements Runnable {
     private static final int REHEARSAL_BYTES = 4096;
@@ -35,6 +38,8 @@ final class CipherLookup implements Runnable {
     private MessageDigest sha256;
     private SecureRandom random;
     private volatile boolean done;
+    private boolean configurationRead;
+    private String configurationFault;
 
     private CipherLookup() {
         thread.setDaemon(true);
@@ -57,6 +62,28 @@ final class CipherLookup implements Runnable {
         keyBits = settings.keyBits;
         ivBits = settings.ivBits;
         notifyAll();
+    }
+
+    /**
+     * Before the key block is read: refuses a runtime whose security
+     * configuration no longer lists its own providers (removed, or another
+     * class put in their place), which the lookup reads first of all.
+     */
+    synchronized void requireOwnProviders() throws LoaderFailure {
+        boolean interrupted = false;
+        while (!configurationRead) {
+            try {
+                wait();
+            } catch (InterruptedException e) {
+                interrupted = true;
+            }
+        }
+        if (interrupted) {
+            Thread.currentThread().interrupt();
+        }
+        if (configurationFault != null) {
+            throw new LoaderFailure(ExitCode.WATCHED, "refusing to run: " + configurationFault);
+        }
     }
 
     /** Whether the lookup has ended, having found the runtime's cipher and MAC or not. */
@@ -86,6 +113,10 @@ final class CipherLookup implements Runnable {
      */
     @Override
     public void run() {
+        if (!configurationListsOwnProviders()) {
+            done = true;
+            return;
+        }
         try {
             Provider jce = RuntimeProviders.sunJce();
             Provider sun = RuntimeProviders.sun();
@@ -109,6 +140,23 @@ final class CipherLookup implements Runnable {
         } finally {
             done = true;
         }
+    }
+
+    private boolean configurationListsOwnProviders() {
+        String fault;
+        try {
+            String unlisted = RuntimeProviders.unlisted();
+            fault = unlisted == null ? null : "this Java runtime's security configuration does not list its own "
+                    + unlisted + " provider, the only one whose cryptography the loader uses";
+        } catch (Throwable e) {
+            fault = "this Java runtime cannot read its security configuration (" + e.getClass().getName() + ")";
+        }
+        synchronized (this) {
+            configurationFault = fault;
+            configurationRead = true;
+            notifyAll();
+        }
+        return fault == null;
     }
 
     /** Seals and opens made-up blobs under keys derived from a made-up password, of the archive's sizes. */

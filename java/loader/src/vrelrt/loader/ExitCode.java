@@ -18,8 +18,8 @@ final class ExitCode {
     /** The archive is missing, unreadable, an entry failed its integrity check, or no memory was left to open one. */
     static final int ARCHIVE_DAMAGED = 6;
     /**
-     * The runtime has a start option the loader does not admit or a flag that would expose the application, or
-     * it cannot show the loader either.
+     * The runtime has a start option the loader does not admit or a flag that would expose the application, it
+     * cannot show the loader either, or its security configuration has lost its own providers.
      */
     static final int WATCHED = 8;
 

@@ -20,22 +20,48 @@ import java.security.Security;
  * the runtime's own classes (SUN), or by the extension loader from the
  * runtime's own jar in lib/ext (SunJCE). Anything else, or no such
  * provider, gives null: the loader then asks that provider for nothing.
+ * A configuration that lists neither under its name or class has had it
+ * removed or replaced, which the loader refuses ({@link #unlisted}).
  */
 final class RuntimeProviders {
     static final String SUN = "SUN";
     static final String SUN_JCE = "SunJCE";
+    private static final String SUN_CLASS = "sun.security.provider.Sun";
+    private static final String SUN_JCE_CLASS = "com.sun.crypto.provider.SunJCE";
 
     private RuntimeProviders() {
     }
 
+    /**
+     * The first of the runtime's own two providers its security
+     * configuration does not list, read as the runtime reads the list
+     * (security.provider.1, .2, ... up to the first number missing; an entry
+     * names a provider or its class, then perhaps an argument); null when
+     * both are listed. Reading the configuration loads no provider.
+     */
+    static String unlisted() {
+        boolean sun = false;
+        boolean sunJce = false;
+        for (int i = 1; ; i++) {
+            String entry = Security.getProperty("security.provider." + i);
+            if (entry == null) {
+                break;
+            }
+            String named = entry.trim().split("\\s+", 2)[0];
+            sun |= named.equals(SUN) || named.equals(SUN_CLASS);
+            sunJce |= named.equals(SUN_JCE) || named.equals(SUN_JCE_CLASS);
+        }
+        return !sun ? SUN : !sunJce ? SUN_JCE : null;
+    }
+
     /** The runtime's SUN provider (digests, random sources, certificates), or null. */
     static Provider sun() {
-        return own(SUN, "sun.security.provider.Sun", null);
+        return own(SUN, SUN_CLASS, null);
     }
 
     /** The runtime's SunJCE provider (ciphers and MACs), or null. */
     static Provider sunJce() {
-        return own(SUN_JCE, "com.sun.crypto.provider.SunJCE", "sunjce_provider.jar");
+        return own(SUN_JCE, SUN_JCE_CLASS, "sunjce_provider.jar");
     }
 
     /**

@@ -40,6 +40,7 @@ final class Startup {
         byte[] sealedIndex = ApplicationEntries.sealed(archive, ArchiveLayout.INDEX_BLOB);
         Rehearsal.untilVerdict(startOptions);
         startOptions.await();
+        lookup.requireOwnProviders();
 
         CipherSettings settings = KeyBlock.read();
         lookup.settings(settings);
