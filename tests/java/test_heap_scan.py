@@ -69,7 +69,8 @@ def decrypted_blob(shipment, name):
     """The entry's blob from the archive, decrypted by openssl under the archive's own
     cipher key and the blob's IV: its deflated plaintext, as the loader sees it."""
     with zipfile.ZipFile(shipment.jar) as app:
-        files = sorted(info.filename for info in app.infolist() if not info.is_dir())
+        # Blobs are numbered in the jar's own entry order, each name once.
+        files = list(dict.fromkeys(info.filename for info in app.infolist() if not info.is_dir()))
     blob = files.index(name) + 1
     with zipfile.ZipFile(shipment.archive) as packed:
         sealed = packed.read("VREL-INF/data/%d" % blob)[:-32]
