@@ -17,8 +17,9 @@ import java.security.MessageDigest;
  * the rest on threads of their own: the check of the start options
  * (starting the runtime's management), the lookup of the runtime's own
  * cipher and digest (setting up its providers), which the start never waits
- * for, and a short one that lists the packages of the runtime's modules for
- * the application's loader. While the guard judges, the main thread reads
+ * for, a short one that lists the packages of the runtime's modules for
+ * the application's loader, and one that loads the classes the steps after
+ * the verdict need ({@link Preload}). While the guard judges, the main thread reads
  * the archive's header and sealed index and rehearses what follows the
  * verdict on made-up inputs ({@link Rehearsal}); none of it needs the key
  * block.
@@ -34,6 +35,7 @@ final class Startup {
         RuntimeGuard.StartOptions startOptions = RuntimeGuard.checkStartOptions(archiveFile);
         CipherLookup lookup = CipherLookup.start();
         JdkPackages.startListing();
+        Preload.start(archiveFile);
         RuntimeGuard.checkEnvironment();
         ArchiveReader archive = ArchiveReader.open(archiveFile);
         ArchiveHeader header = archive.header();
