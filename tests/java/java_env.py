@@ -128,6 +128,15 @@ def pack(app_jar, key_file, out, *extra):
         capture_output=True, env=clean_env())
 
 
+def packed_sample(folder):
+    """The sample packed reproducibly into folder: the archive suites start from."""
+    archive = Path(folder) / "sample.vrel"
+    result = pack(CONFIG["jars"] / "sample-app.jar", COMMITTED_KEY, archive, "--seed", "0a0b")
+    if result.returncode != 0:
+        raise RuntimeError("packing the sample failed: " + result.stderr.decode(errors="replace"))
+    return archive
+
+
 def new_key_file(path):
     """packer.jar --new-key-file PATH."""
     return subprocess.run([CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--new-key-file", str(path)],

@@ -16,7 +16,7 @@ import time
 import zipfile
 from pathlib import Path
 
-from java_env import (CONFIG, COMMITTED_KEY, ToolTestCase, built_in, clean_env, pack, run_suite, ship,
+from java_env import (CONFIG, COMMITTED_KEY, ToolTestCase, built_in, clean_env, pack, packed_sample, run_suite, ship,
                       write_key_file)
 
 ARCHIVE = built_in.ARCHIVE_NAME
@@ -25,12 +25,7 @@ FIXTURE = {}
 
 def setUpModule():
     FIXTURE["tmp"] = tempfile.TemporaryDirectory(prefix="vrel-refusals-")
-    tmp = Path(FIXTURE["tmp"].name)
-    archive = tmp / "sample.vrel"
-    result = pack(CONFIG["jars"] / "sample-app.jar", COMMITTED_KEY, archive, "--seed", "0a0b")
-    if result.returncode != 0:
-        raise RuntimeError("packing the sample failed: " + result.stderr.decode(errors="replace"))
-    FIXTURE["archive"] = archive
+    FIXTURE["archive"] = packed_sample(FIXTURE["tmp"].name)
 
 
 def tearDownModule():

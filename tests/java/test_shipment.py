@@ -16,7 +16,7 @@ import zipfile
 from pathlib import Path
 
 from java_env import (CONFIG, COMMITTED_KEY, REPO, ToolTestCase, built_in, jdk_tool, key_block, key_fields, pack,
-                      rewrite_zip, run_suite, ship, write_key_file)
+                      packed_sample, rewrite_zip, run_suite, ship, write_key_file)
 
 sys.path.insert(0, str(REPO / "tests" / "image"))
 import check_image  # noqa: E402
@@ -42,12 +42,7 @@ PASSWORDS = [
 
 def setUpModule():
     FIXTURE["tmp"] = tempfile.TemporaryDirectory(prefix="vrel-shipment-")
-    tmp = Path(FIXTURE["tmp"].name)
-    archive = tmp / "sample.vrel"
-    result = pack(CONFIG["jars"] / "sample-app.jar", COMMITTED_KEY, archive, "--seed", "0a0b")
-    if result.returncode != 0:
-        raise RuntimeError("packing the sample failed: " + result.stderr.decode(errors="replace"))
-    FIXTURE["archive"] = archive
+    FIXTURE["archive"] = packed_sample(FIXTURE["tmp"].name)
 
 
 def tearDownModule():

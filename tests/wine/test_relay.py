@@ -217,6 +217,19 @@ def trickle_until_cut_off(port, data, pause, timeout):
 
 
 class Server(RelayCase):
+    def assert_each_refused(self, cases):
+        """(name, request after the token, refusal): each refused in one frame, with nothing run."""
+        names = "\0".join(RUNTIME_VARIABLES).encode()
+        for name, request, refusal in cases:
+            with self.subTest(case=name):
+                with RelayServer(self.bin, log_folder=self._marked.name) as server:
+                    token = (self.bin / "relay.conn").read_text().split()[1].encode()
+                    answer = exchange(server.port(), frame(b"T", token) + request)
+                    self.assertEqual(answer, [(b"N", names), (b"F", refusal.encode())])
+                    self.assertEqual(server.wait(), 1, "the server ends once its one run is refused")
+                    self.assertEqual(server.runtime_pids(), [])
+                    self.assertNotIn("Traceback", server.log())
+
     def test_hostile_requests_run_nothing(self):
         # (name, what follows a right token, the refusal's text)
         cases = (
@@ -236,16 +249,7 @@ class Server(RelayCase):
             ("NUL in a variable", frame(b"D", str(self.work).encode()) + frame(b"V", b"JAVA_TOOL_OPTIONS=-Da=\0")
              + frame(b"G"), "the request's V frame holds a NUL byte"),
         )
-        names = "\0".join(RUNTIME_VARIABLES).encode()
-        for name, request, refusal in cases:
-            with self.subTest(case=name):
-                with RelayServer(self.bin, log_folder=self._marked.name) as server:
-                    token = (self.bin / "relay.conn").read_text().split()[1].encode()
-                    answer = exchange(server.port(), frame(b"T", token) + request)
-                    self.assertEqual(answer, [(b"N", names), (b"F", refusal.encode())])
-                    self.assertEqual(server.wait(), 1, "the server ends once its one run is refused")
-                    self.assertEqual(server.runtime_pids(), [])
-                    self.assertNotIn("Traceback", server.log())
+        self.assert_each_refused(cases)
 
     def test_requests_past_the_servers_limits_run_nothing(self):
         # The limits the server holds to, each just passed: fields within
@@ -258,15 +262,7 @@ class Server(RelayCase):
             ("past the number of fields", work + frame(b"A", b"x") * 4100 + frame(b"G"),
              "the request has too many fields"),
         )
-        names = "\0".join(RUNTIME_VARIABLES).encode()
-        for name, request, refusal in cases:
-            with self.subTest(case=name):
-                with RelayServer(self.bin, log_folder=self._marked.name) as server:
-                    token = (self.bin / "relay.conn").read_text().split()[1].encode()
-                    answer = exchange(server.port(), frame(b"T", token) + request)
-                    self.assertEqual(answer, [(b"N", names), (b"F", refusal.encode())])
-                    self.assertEqual(server.wait(), 1)
-                    self.assertEqual(server.runtime_pids(), [])
+        self.assert_each_refused(cases)
 
     def test_a_token_frame_past_its_limit_is_refused_at_once(self):
         with RelayServer(self.bin, log_folder=self._marked.name) as server:

@@ -100,11 +100,11 @@ public final class RuntimeCipher implements BlobPrimitives {
         return cipher;
     }
 
-    private void init(int mode, AlgorithmParameterSpec spec) throws GeneralSecurityException {
+    private void init(int mode, AlgorithmParameterSpec parameters) throws GeneralSecurityException {
         if (random == null) {
-            cipher.init(mode, cipherKey, spec);
+            cipher.init(mode, cipherKey, parameters);
         } else {
-            cipher.init(mode, cipherKey, spec, random);
+            cipher.init(mode, cipherKey, parameters, random);
         }
     }
 

@@ -6,7 +6,7 @@ import java.net.URL;
 /**
  * The runtime's own jar: handler, reached through public API alone: a jar:
  * URL made before the loader's handler was registered holds the runtime's
- * handler, and new URL(context, spec) with a spec of the same protocol
+ * handler, and new URL(context, text) with a text of the same protocol
  * inherits the context's handler. So every jar: URL that is not a sealed
  * jar's is parsed, compared and opened by the runtime exactly as it would be
  * without the loader.
@@ -27,13 +27,13 @@ final class RuntimeJarUrls {
     }
 
     /** What the runtime's handler makes of a whole jar: URL's text. */
-    static URL parse(String spec) throws MalformedURLException {
-        return new URL(context(), spec);
+    static URL parse(String text) throws MalformedURLException {
+        return new URL(context(), text);
     }
 
-    /** What the runtime's handler makes of a spec relative to a jar: URL whose file part is contextFile. */
-    static URL parse(String contextFile, String spec) throws MalformedURLException {
-        return new URL(new URL(context(), JarEntryUrl.PROTOCOL + ":" + contextFile), spec);
+    /** What the runtime's handler makes of a text relative to a jar: URL whose file part is contextFile. */
+    static URL parse(String contextFile, String text) throws MalformedURLException {
+        return new URL(new URL(context(), JarEntryUrl.PROTOCOL + ":" + contextFile), text);
     }
 
     /** The same URL, held by the runtime's handler. */

@@ -58,11 +58,11 @@ public class SealedJarHandler extends URLStreamHandler {
 
     /** The runtime's parse of the same text in the same context, so relative names resolve as in any jar. */
     @Override
-    protected void parseURL(URL url, String spec, int start, int limit) {
+    protected void parseURL(URL url, String text, int start, int limit) {
         URL parsed;
         try {
             String contextFile = url.getFile();
-            parsed = contextFile == null ? RuntimeJarUrls.parse(spec) : RuntimeJarUrls.parse(contextFile, spec);
+            parsed = contextFile == null ? RuntimeJarUrls.parse(text) : RuntimeJarUrls.parse(contextFile, text);
         } catch (MalformedURLException e) {
             // The URL constructor gives it back as a MalformedURLException with this message.
             throw new IllegalArgumentException(e.getMessage(), e);
