@@ -6,6 +6,7 @@ loader and the packer say no.
 import argparse
 import functools
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -39,13 +40,12 @@ def jdk_tool(name):
 
 
 def release_of(java):
-    """The feature release of a java (17 for 17.0.21), from its own report."""
-    shown = subprocess.run([java, "-XshowSettings:properties", "-version"], capture_output=True, timeout=60)
-    for line in shown.stderr.decode(errors="replace").splitlines():
-        name, _, value = line.strip().partition(" = ")
-        if name == "java.specification.version":
-            return int(value.split(".")[-1] if value.startswith("1.") else value)
-    raise RuntimeError("%s does not report its release" % java)
+    """The feature release of a java (17 for 17.0.21, 8 for 1.8.0_402), from its -version line."""
+    shown = subprocess.run([java, "-version"], capture_output=True, timeout=60)
+    found = re.search(rb'version "(?:1\.)?(\d+)', shown.stderr + shown.stdout)
+    if not found:
+        raise RuntimeError("%s does not report its release" % java)
+    return int(found.group(1))
 
 
 @functools.lru_cache(maxsize=None)

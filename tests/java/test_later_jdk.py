@@ -15,7 +15,6 @@ no later JDK is installed under /usr/lib/jvm.
     python3 tests/java/test_later_jdk.py --jars OUT_DIR --pack-jar JAR --template EXE [--java JAVA]
 """
 import os
-import re
 import subprocess
 import tempfile
 import unittest
@@ -23,30 +22,24 @@ import zipfile
 from pathlib import Path
 
 from java_env import (CONFIG, COMMITTED_KEY, LAUNCHER_JVM_OPTIONS, REPO, ToolTestCase, built_in, clean_env,
-                      jdk_tool, key_block, key_fields, run_suite)
+                      installed_runtimes, key_block, key_fields, run_suite, runtime_release)
 
 LOADER_CLASSES = "vrelrt/packer/loader-classes.list"
 SEED = "6c61746572"
 FIXTURE = {}
 
 
-def feature_of(javac):
-    """The feature release a javac reports ("javac 25.0.3" -> 25), or None."""
-    result = subprocess.run([str(javac), "-version"], capture_output=True, timeout=60)
-    found = re.search(rb"javac (\d+)", result.stdout + result.stderr)
-    return int(found.group(1)) if found else None
-
-
 def later_jdk():
     """The bin folder of the newest JDK under /usr/lib/jvm that is later than
     the suite's, and its feature release; (None, own release) without one."""
-    own = feature_of(jdk_tool("javac"))
-    best, best_feature = None, own
-    for javac in sorted(Path("/usr/lib/jvm").glob("*/bin/javac")):
-        feature = feature_of(javac)
-        if feature and feature > best_feature and (javac.parent / "jar").exists():
-            best, best_feature = javac.parent, feature
-    return best, best_feature
+    own = runtime_release()
+    later = [(release, Path(java).parent) for release, java in installed_runtimes().items() if release > own]
+    later = [(release, bin_dir) for release, bin_dir in later
+             if (bin_dir / "javac").exists() and (bin_dir / "jar").exists()]
+    if not later:
+        return None, own
+    release, bin_dir = later[-1]
+    return bin_dir, release
 
 
 def contents(jar):

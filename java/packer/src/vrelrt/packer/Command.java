@@ -1,7 +1,5 @@
 package vrelrt.packer;
 
-import java.security.MessageDigest;
-import java.security.NoSuchAlgorithmException;
 import vrelrt.loader.ArchiveHeader;
 
 /**
@@ -52,15 +50,7 @@ final class Command {
             return text;
         }
         LauncherTemplate template = LauncherTemplate.load();
-        return text + "; launcher template " + ShipmentPacker.hex(sha256(template.image)).substring(0, 16)
+        return text + "; launcher template " + ShipmentPacker.hex(Digests.named("SHA-256").digest(template.image)).substring(0, 16)
                 + ", settings record layout " + SettingsRecord.VERSION;
-    }
-
-    private static byte[] sha256(byte[] data) {
-        try {
-            return MessageDigest.getInstance("SHA-256").digest(data);
-        } catch (NoSuchAlgorithmException e) {
-            throw new IllegalStateException("every Java runtime has SHA-256", e);
-        }
     }
 }

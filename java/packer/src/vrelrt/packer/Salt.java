@@ -1,12 +1,9 @@
 package vrelrt.packer;
 
 import java.io.IOException;
-import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.security.MessageDigest;
-import java.security.NoSuchAlgorithmException;
 import java.security.SecureRandom;
 import java.util.Arrays;
 import vrelrt.loader.ArchiveHeader;
@@ -29,30 +26,10 @@ final class Salt {
     }
 
     static byte[] fromSeed(byte[] seed, Path applicationJar) throws IOException {
-        MessageDigest sha256 = sha256();
+        MessageDigest sha256 = Digests.named("SHA-256");
         sha256.update("vrel salt\0".getBytes(StandardCharsets.US_ASCII));
         sha256.update(seed);
-        sha256.update(digestOf(applicationJar));
+        sha256.update(Digests.ofFile(applicationJar, "SHA-256")[0]);
         return Arrays.copyOf(sha256.digest(), ArchiveHeader.SALT_BYTES);
-    }
-
-    /** The jar's SHA-256, read in chunks: a jar may be far larger than the heap. */
-    private static byte[] digestOf(Path file) throws IOException {
-        MessageDigest sha256 = sha256();
-        try (InputStream in = Files.newInputStream(file)) {
-            byte[] chunk = new byte[1 << 16];
-            for (int n; (n = in.read(chunk)) != -1; ) {
-                sha256.update(chunk, 0, n);
-            }
-        }
-        return sha256.digest();
-    }
-
-    private static MessageDigest sha256() {
-        try {
-            return MessageDigest.getInstance("SHA-256");
-        } catch (NoSuchAlgorithmException e) {
-            throw new IllegalStateException("every Java runtime has SHA-256", e);
-        }
     }
 }

@@ -1,13 +1,10 @@
 package vrelrt.packer;
 
 import java.io.IOException;
-import java.io.InputStream;
 import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.security.MessageDigest;
-import java.security.NoSuchAlgorithmException;
 import java.util.Arrays;
 import vrelrt.loader.CipherSettings;
 
@@ -82,19 +79,10 @@ public final class ShipmentPacker {
     }
 
     private static byte[][] digests(Path archive) throws PackFailure {
-        try (InputStream in = Files.newInputStream(archive)) {
-            MessageDigest md5 = MessageDigest.getInstance("MD5");
-            MessageDigest sha1 = MessageDigest.getInstance("SHA-1");
-            byte[] chunk = new byte[1 << 17];
-            for (int n; (n = in.read(chunk)) != -1; ) {
-                md5.update(chunk, 0, n);
-                sha1.update(chunk, 0, n);
-            }
-            return new byte[][] {md5.digest(), sha1.digest()};
+        try {
+            return Digests.ofFile(archive, "MD5", "SHA-1");
         } catch (IOException e) {
             throw new PackFailure("archive " + archive + ": cannot be read (" + SystemReason.of(e) + ")");
-        } catch (NoSuchAlgorithmException e) {
-            throw new IllegalStateException("every Java runtime has MD5 and SHA-1", e);
         }
     }
 
