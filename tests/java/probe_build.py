@@ -1,7 +1,7 @@
 """Builds the probe application (tests/java/probe) the way a vendor ships
 one: a main jar whose Class-Path names its library jars (one of them naming
-another, one kept plain, one signed and time-stamped, one missing until
-the application is packed) and a folder, with
+another, one kept plain, one signed and time-stamped, one missing) and a folder,
+with
 directory entries, a multi-release class, per-package manifest sections,
 entries of chosen times; compiled by the machine's javac for a given
 release. The jars are written entry by entry with zipfile, so the test
@@ -47,7 +47,7 @@ def run(args, **options):
 
 def compile_probe(java, release, classes):
     """The probe's classes for RELEASE; the multi-release class for 9 in classes/v9."""
-    sources = sorted(str(p) for folder in ("main", "liba", "libb", "libc", "plain", "signed", "extra")
+    sources = sorted(str(p) for folder in ("main", "liba", "libb", "libc", "plain", "signed", "extra", "intruder")
                      for p in (SOURCES / folder).rglob("*.java"))
     run([tool(java, "javac"), "--release", release, "-nowarn", "-d", classes / "all"] + sources)
     run([tool(java, "javac"), "--release", "9", "-nowarn", "-cp", classes / "all", "-d", classes / "v9",
@@ -149,8 +149,21 @@ def sign(java, jar, store, tsa_url):
     run([tool(java, "jarsigner"), "-keystore", store, "-storepass", KEYSTORE_PASSWORD, "-tsa", tsa_url, jar, "probe"])
 
 
-def add_late_jar(folder):
-    """lib/missing.jar, which the Class-Path names and which is not there when the application is packed:
-    a vendor may ship it beside the archive later, as the runtime would find it beside the jar."""
-    write_jar(folder / "lib" / "missing.jar", [("probe/late/late.txt", b"from a jar put there after packing")],
-              lib_manifest("lib-late"))
+def intruder_entries(main_jar):
+    """The class and service file of a provider of the probe's service that no jar of the probe holds: what
+    someone who can write the shipment's folder would put there. Taken from the classes the probe whose main
+    jar is MAIN_JAR was built from."""
+    root = main_jar.parent.parent / ("classes-" + main_jar.parent.name) / "all"
+    return classes_of(root, "probe/intruder") + [("META-INF/services/probe.Service", b"probe.intruder.Intruder\n")]
+
+
+def write_intruder_jar(path, main_jar, entries=()):
+    """A jar of the intruder (and ENTRIES) at PATH."""
+    write_jar(path, list(entries) + intruder_entries(main_jar), lib_manifest("lib-intruder"))
+
+
+def write_intruder_folder(folder, main_jar):
+    """The intruder's class and service file as files under FOLDER."""
+    for name, data in intruder_entries(main_jar):
+        (folder / name).parent.mkdir(parents=True, exist_ok=True)
+        (folder / name).write_bytes(data)

@@ -79,8 +79,6 @@ def shipments(java, release, tmp, store, tsa_url):
     # to its class loader itself.
     shutil.copytree(plain / "conf", packed / "conf")
     shutil.copy(plain / "lib" / "extra.jar", packed / "lib" / "extra.jar")
-    for folder in (plain, packed):
-        probe_build.add_late_jar(folder)
     return plain, packed, packer
 
 
@@ -159,8 +157,7 @@ class RunsAsFromItsJars(common.ToolTestCase):
             ("code source probe.liba.AService", "HOME/lib/a.jar [] signers []"),
             ("code source probe.signed.S", "CN=Probe Signer,O=Probe"),
             ("time stamp probe.signed.S", "[by [O=Probe,CN=Probe Time Stamps] at 20"),
-            ("jar put there after packing",
-             "jar:HOME/lib/missing.jar!/probe/late/late.txt from a jar put there after packing"),
+            ("jar missing from the Class-Path", "null null"),
             ("all dups", "[a, c, b]"),
             ("services", "[main, a, b]"),
             ("plain jar resource", "jar:HOME/lib/plain.jar!/probe/plain/p.txt"),
@@ -169,7 +166,6 @@ class RunsAsFromItsJars(common.ToolTestCase):
             ("scan HOME/probe.jar", "HOME/probe.jar "),
             ("scan HOME/probe.jar", "probe/data/ 0 "),
             ("scan HOME/lib/c.jar", "HOME/lib/c.jar 3 entries, title lib-c"),
-            ("scan HOME/lib/missing.jar", "HOME/lib/missing.jar 4 entries, title lib-late"),
             ("scan HOME/lib/plain.jar", "title lib-plain"),
             ("scan HOME/conf/", "folder [settings.txt]"),
             ("folder connection probe/data", "probe/data/ true 0 HOME/probe.jar reads 0 "),
@@ -191,7 +187,8 @@ class RunsAsFromItsJars(common.ToolTestCase):
         order = [line.split(": ", 1)[0] for line in lines(FIXTURE["runs"][("17", "report")][0].stdout)
                  if line.startswith("scan ")]
         self.assertEqual(order, ["scan HOME/" + jar for jar in ("probe.jar", "lib/a.jar", "lib/c.jar", "lib/missing.jar",
-                                                                "lib/b.jar", "lib/plain.jar", "lib/signed.jar", "conf/")])
+                                                                "lib/b.jar", "lib/plain.jar", "lib/signed.jar",
+                                                                "conf/")])
 
     def test_the_loader_lists_its_class_path_as_urls(self):
         """From the jars the runtime's own loader is no URLClassLoader; the archive's lists every element in
@@ -232,7 +229,7 @@ class RunsAsFromItsJars(common.ToolTestCase):
         for release, (_, packed, _) in FIXTURE["shipments"].items():
             with self.subTest(release=release):
                 self.assertEqual(sorted(str(p.relative_to(packed)) for p in packed.rglob("*") if p.is_file()),
-                                 ["conf/settings.txt", "lib/extra.jar", "lib/missing.jar", "lib/plain.jar", "probe.jar"])
+                                 ["conf/settings.txt", "lib/extra.jar", "lib/plain.jar", "probe.jar"])
 
     def test_failed_launches_print_as_from_the_jar(self):
         for release in RELEASES:
@@ -289,6 +286,83 @@ class RefusesToStartAsTheLauncherDoes(common.ToolTestCase):
                 self.assertIn(fragment, from_jar.stderr.decode())
                 self.assertEqual((from_archive.returncode, from_archive.stdout, from_archive.stderr),
                                  (from_jar.returncode, from_jar.stdout, from_jar.stderr))
+
+
+class NothingBesideTheArchiveRunsUnverified(common.ToolTestCase):
+    """What someone who can write the shipment's folder puts beside the archive: a jar where the Class-Path names
+    one that was missing at packing, a jar kept plain altered, a class and its service file in a folder of the
+    Class-Path. From the jars each runs in the application's loader (so the attack is real); from the archive
+    none does, unless the vendor packed the folder with its code admitted."""
+
+    SERVICES_AS_PACKED = "services: [main, a, b]"
+
+    def run_intruded(self, name, intrude, *pack_options):
+        """(plain run, packed run, marker paths) with intrude(folder, main jar) applied to copies of both."""
+        tmp = Path(tempfile.mkdtemp(prefix=name.replace(" ", "-") + "-", dir=FIXTURE["tmp"].name))
+        source = FIXTURE["shipments"]["17"][0]
+        plain, packed = tmp / "plain", tmp / "packed"
+        shutil.copytree(source, plain)
+        packed.mkdir()
+        packing = common.pack(plain / "probe.jar", common.COMMITTED_KEY, packed / "probe.jar",
+                              "--plain", plain / "lib" / "plain.jar", *pack_options)
+        self.assertEqual(packing.returncode, 0, packing.stderr)
+        shutil.copytree(plain / "conf", packed / "conf")
+        results, markers = [], []
+        for folder, block in ((plain, b""), (packed, common.key_block(FIXTURE["fields"]))):
+            intrude(folder, source / "probe.jar")
+            marker = tmp / (folder.name + ".marker")
+            results.append(common.run_jar(folder / "probe.jar", block, cwd=folder, timeout=RUN_SECONDS,
+                                          env={"INTRUDER_MARKER": str(marker)}))
+            markers.append(marker)
+        return results[0], results[1], markers
+
+    def assert_intruder_ran_from_the_jars(self, plain, marker):
+        self.assertEqual(plain.returncode, 0, plain.stderr)
+        self.assertTrue(marker.exists(), "the intruder never ran from the jars: the test shows nothing")
+        self.assertIn("intruder", [l for l in lines(plain.stdout) if l.startswith("services: ")][0])
+
+    def test_no_code_put_beside_the_archive_runs(self):
+        def late_jar(folder, main):
+            probe_build.write_intruder_jar(folder / "lib" / "missing.jar", main)
+
+        def altered_plain_jar(folder, main):
+            jar = folder / "lib" / "plain.jar"
+            with zipfile.ZipFile(jar) as original:
+                entries = [(n, original.read(n)) for n in original.namelist()
+                           if n != "META-INF/MANIFEST.MF" and not n.endswith("/")]
+            probe_build.write_intruder_jar(jar, main, entries)
+
+        def folder_code(folder, main):
+            probe_build.write_intruder_folder(folder / "conf", main)
+
+        # (name, what is put there, the packed run's exit code and first line of errors, or None: as packed)
+        cases = [("jar where a missing Class-Path entry points", late_jar, 0, None),
+                 ("plain jar altered after packing", altered_plain_jar, 6, "shipment altered: the jar kept plain at "),
+                 ("class and service file in a folder", folder_code, 0, None)]
+        for name, intrude, exit_code, refusal in cases:
+            with self.subTest(name):
+                plain, packed, (plain_marker, packed_marker) = self.run_intruded(name, intrude)
+                self.assert_intruder_ran_from_the_jars(plain, plain_marker)
+                self.assertFalse(packed_marker.exists(), "the intruder ran from the archive")
+                self.assertEqual(packed.returncode, exit_code, packed.stderr)
+                if refusal is None:
+                    self.assertEqual(packed.stderr, b"")
+                    self.assertIn(self.SERVICES_AS_PACKED, lines(packed.stdout))
+                else:
+                    # What the report printed before it reached the jar stays; the refusal is the one line.
+                    self.assertEqual(len(lines(packed.stderr)), 1, packed.stderr)
+                    self.assertIn(refusal, lines(packed.stderr)[0])
+                    self.assertIn(str(Path("lib") / "plain.jar"), packed.stderr.decode())
+
+    def test_a_folders_code_runs_once_the_vendor_admits_it(self):
+        plain, packed, (plain_marker, packed_marker) = self.run_intruded(
+            "admitted folder", lambda folder, main: probe_build.write_intruder_folder(folder / "conf", main),
+            "--admit-code", "conf/")
+        self.assert_intruder_ran_from_the_jars(plain, plain_marker)
+        self.assertEqual((packed.returncode, packed.stderr), (0, b""))
+        self.assertTrue(packed_marker.exists())
+        services = [l for l in lines(plain.stdout) if l.startswith("services: ")]
+        self.assertEqual([l for l in lines(packed.stdout) if l.startswith("services: ")], services)
 
 
 class PackerSaysWhatItCannotKeep(common.ToolTestCase):

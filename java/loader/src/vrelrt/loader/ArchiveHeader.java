@@ -16,11 +16,13 @@ public final class ArchiveHeader {
     public static final int SALT_BYTES = 16;
     private static final byte[] MAGIC = {'V', 'R', 'E', 'L'};
     /**
-     * 2: a blob's IV comes from an IV key of its own, so the master key need
+     * 3: the index holds each plain jar's digest and whether a folder's code
+     * is admitted, and marks the Class-Path entries missing at packing.
+     * (2: a blob's IV comes from an IV key of its own, so the master key need
      * not outlive derivation; the index lists each jar of the class path with
-     * its entries' times, directories and signers.
+     * its entries' times, directories and signers.)
      */
-    public static final byte VERSION = 2;
+    public static final byte VERSION = 3;
     /** Exactly what every header holds. */
     public static final int SIZE = MAGIC.length + 1 + 4 + SALT_BYTES + KeyMaterial.VERIFIER_BYTES;
 

@@ -17,7 +17,8 @@ import java.util.List;
  * a big-endian int, strings are UTF-8, sizes and times big-endian longs.
  * <pre>
  *   mainClass, elementCount, elements..., signerSetCount, signerSets...
- *   element: kind (byte), location, and if sealed: flags (byte), entryCount, entries...
+ *   element: kind (byte), location, then if sealed: flags (byte), entryCount, entries...;
+ *            if a plain jar: its SHA-256 (32 bytes); if a folder: flags (byte)
  *   entry:   name, blob (int, 0 for a directory), size (long), timeKind (byte), time (long), signerSet (int, -1 none)
  *   signerSet: signerCount, then per signer: certPath (PkiPath bytes), hasTimestamp (byte), [time (long), tsaPath]
  * </pre>
@@ -34,12 +35,19 @@ final class ArchiveIndex {
         final String location;
         final boolean multiRelease;
         final List<Entry> entries;
+        /** A plain jar's SHA-256 as packed; null for other kinds. */
+        final byte[] digest;
+        /** A folder whose classes and service files the vendor admits. */
+        final boolean admitsCode;
 
-        Element(byte kind, String location, boolean multiRelease, List<Entry> entries) {
+        Element(byte kind, String location, boolean multiRelease, List<Entry> entries, byte[] digest,
+                boolean admitsCode) {
             this.kind = kind;
             this.location = location;
             this.multiRelease = multiRelease;
             this.entries = entries;
+            this.digest = digest;
+            this.admitsCode = admitsCode;
         }
     }
 
@@ -121,11 +129,19 @@ final class ArchiveIndex {
     private static Element readElement(Reader in) throws IOException {
         byte kind = in.readByte();
         String location = in.string();
+        if (kind == ArchiveLayout.ELEMENT_PLAIN_JAR) {
+            byte[] digest = in.fixed(ArchiveLayout.PLAIN_JAR_DIGEST_BYTES);
+            return new Element(kind, location, false, Collections.<Entry>emptyList(), digest, false);
+        }
+        if (kind == ArchiveLayout.ELEMENT_MISSING) {
+            return new Element(kind, location, false, Collections.<Entry>emptyList(), null, false);
+        }
+        if (kind == ArchiveLayout.ELEMENT_FOLDER) {
+            boolean admitsCode = (in.readByte() & ArchiveLayout.FLAG_ADMITS_CODE) != 0;
+            return new Element(kind, location, false, Collections.<Entry>emptyList(), null, admitsCode);
+        }
         if (kind != ArchiveLayout.ELEMENT_SEALED) {
-            if (kind != ArchiveLayout.ELEMENT_PLAIN_JAR && kind != ArchiveLayout.ELEMENT_FOLDER) {
-                throw new IOException("index holds a class-path element of unknown kind");
-            }
-            return new Element(kind, location, false, Collections.<Entry>emptyList());
+            throw new IOException("index holds a class-path element of unknown kind");
         }
         byte flags = in.readByte();
         int entryCount = in.count(29);
@@ -142,7 +158,7 @@ final class ArchiveIndex {
             }
             entries.add(new Entry(name, blob, size, timeKind, time, signerSet));
         }
-        return new Element(kind, location, (flags & ArchiveLayout.FLAG_MULTI_RELEASE) != 0, entries);
+        return new Element(kind, location, (flags & ArchiveLayout.FLAG_MULTI_RELEASE) != 0, entries, null, false);
     }
 
     /**
@@ -204,7 +220,11 @@ final class ArchiveIndex {
         }
 
         byte[] bytes() throws IOException {
-            int length = length();
+            return fixed(length());
+        }
+
+        /** The next length bytes, whose count the format fixes. */
+        byte[] fixed(int length) throws IOException {
             return Arrays.copyOfRange(bytes, take(length), at);
         }
 

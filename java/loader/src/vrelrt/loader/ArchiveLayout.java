@@ -18,12 +18,21 @@ public final class ArchiveLayout {
 
     /** Kinds of class-path element in the index, in the runtime's class-path order. */
     public static final byte ELEMENT_SEALED = 0;
-    /** A jar kept beside the archive, as the vendor ships it. */
+    /** A jar kept beside the archive, as the vendor ships it, with the SHA-256 of its bytes as packed. */
     public static final byte ELEMENT_PLAIN_JAR = 1;
     /** A folder the Class-Path names, outside the archive. */
     public static final byte ELEMENT_FOLDER = 2;
+    /**
+     * A jar the Class-Path names that was not there at packing: listed among
+     * the loader's URLs, as the runtime lists it, and never searched.
+     */
+    public static final byte ELEMENT_MISSING = 3;
     /** A sealed element's flag: its manifest says Multi-Release: true. */
     public static final byte FLAG_MULTI_RELEASE = 1;
+    /** A folder's flag: the vendor admits its classes and service files, which are not verified. */
+    public static final byte FLAG_ADMITS_CODE = 1;
+    /** The digest a plain jar's bytes must have: SHA-256. */
+    public static final int PLAIN_JAR_DIGEST_BYTES = 32;
     /** The blob number of a directory entry, which has no bytes. */
     public static final int NO_BLOB = 0;
     /**

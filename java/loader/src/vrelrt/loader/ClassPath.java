@@ -12,7 +12,9 @@ import java.util.List;
 /**
  * The application's class path from the index: its elements in the order
  * the packer found the runtime would search them, each located relative to
- * the archive as the jar it came from was relative to the main jar.
+ * the archive as the jar it came from was relative to the main jar. A
+ * Class-Path entry that was missing at packing is listed and never
+ * searched, so nothing put there later runs.
  */
 final class ClassPath {
     final List<ClassPathElement> elements = new ArrayList<ClassPathElement>();
@@ -36,7 +38,9 @@ final class ClassPath {
                 // As the runtime skips a Class-Path entry it cannot make a URL of.
                 continue;
             }
-            if (element.kind == ArchiveLayout.ELEMENT_SEALED) {
+            if (element.kind == ArchiveLayout.ELEMENT_MISSING) {
+                path.elements.add(new MissingElement(location));
+            } else if (element.kind == ArchiveLayout.ELEMENT_SEALED) {
                 SealedElement sealed = new SealedElement(element, location, archiveFile, entries, signers, feature,
                         jarHandler);
                 path.sealed.add(sealed);
@@ -46,8 +50,9 @@ final class ClassPath {
                 if (file == null) {
                     continue;
                 }
-                path.elements.add(element.kind == ArchiveLayout.ELEMENT_FOLDER ? new FolderElement(location, file)
-                        : new PlainJarElement(location, file));
+                path.elements.add(element.kind == ArchiveLayout.ELEMENT_FOLDER
+                        ? new FolderElement(location, file, element.admitsCode)
+                        : new PlainJarElement(location, file, element.digest));
             }
         }
         return path;

@@ -7,22 +7,28 @@ import java.net.URL;
 import java.nio.file.Files;
 import java.security.CodeSigner;
 import java.security.CodeSource;
+import java.util.Locale;
 import java.util.jar.Manifest;
 
 /**
  * A folder the Class-Path names, outside the archive, read as the runtime's
  * FileLoader reads one: a name is a file under it, never above it, with a
- * file: URL, no manifest and no signers.
+ * file: URL, no manifest and no signers. Nothing in it is verified, so it
+ * serves resources only: a class or a service file there would run code
+ * that anyone who can write the folder put there, unless the vendor packed
+ * the folder as one whose code is admitted.
  */
 final class FolderElement extends ClassPathElement {
     private final URL location;
     private final File folder;
     private final CodeSource codeSource;
+    private final boolean admitsCode;
 
-    FolderElement(URL location, File folder) {
+    FolderElement(URL location, File folder, boolean admitsCode) {
         this.location = location;
         this.folder = folder;
         this.codeSource = new CodeSource(location, (CodeSigner[]) null);
+        this.admitsCode = admitsCode;
     }
 
     @Override
@@ -32,6 +38,9 @@ final class FolderElement extends ClassPathElement {
 
     @Override
     Found find(String name) {
+        if (!admitsCode && isCode(name)) {
+            return null;
+        }
         final URL url;
         final File file;
         try {
@@ -77,5 +86,15 @@ final class FolderElement extends ClassPathElement {
                 return null;
             }
         };
+    }
+
+    /**
+     * What would make the application's loader define code: a class, or a
+     * service file naming one. Compared without case, as the folder of a
+     * Windows shipment is.
+     */
+    private static boolean isCode(String name) {
+        String lower = name.toLowerCase(Locale.ROOT);
+        return lower.endsWith(".class") || lower.startsWith("meta-inf/services/");
     }
 }

@@ -2,6 +2,7 @@ package vrelrt.loader;
 
 import java.io.ByteArrayOutputStream;
 import java.io.File;
+import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.lang.reflect.Constructor;
@@ -9,6 +10,7 @@ import java.lang.reflect.Method;
 import java.net.MalformedURLException;
 import java.net.URL;
 import java.security.CodeSource;
+import java.security.MessageDigest;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
@@ -19,17 +21,22 @@ import java.util.zip.ZipFile;
  * the runtime's JarLoader reads a class-path jar: opened on first use and
  * verified, multi-release on a runtime that knows it, resources named
  * jar:file:...!/entry, classes signed by whoever signed their entry. A jar
- * that cannot be opened is skipped, as the runtime skips it.
+ * that cannot be opened is skipped, as the runtime skips it; one whose bytes
+ * are not those packed with the archive ends the run before any class of it
+ * is defined, as an altered entry of the archive does.
  */
 final class PlainJarElement extends ClassPathElement {
     private final URL location;
     private final File file;
+    /** The SHA-256 the jar had when it was packed. */
+    private final byte[] digest;
     private JarFile jar;
     private boolean opened;
 
-    PlainJarElement(URL location, File file) {
+    PlainJarElement(URL location, File file, byte[] digest) {
         this.location = location;
         this.file = file;
+        this.digest = digest;
     }
 
     @Override
@@ -88,13 +95,36 @@ final class PlainJarElement extends ClassPathElement {
     private synchronized JarFile jar() {
         if (!opened) {
             opened = true;
-            try {
-                jar = openVersioned(file);
-            } catch (IOException e) {
-                jar = null;
-            }
+            jar = isAsPacked() ? open() : null;
         }
         return jar;
+    }
+
+    /**
+     * Whether the file holds the bytes packed with the archive; false when it
+     * cannot be read. Anything else halts the run in one line: a jar put in
+     * its place would run in the application's loader, with all it can see.
+     */
+    private boolean isAsPacked() {
+        byte[] actual;
+        try (FileInputStream in = new FileInputStream(file)) {
+            actual = Sha256.of(in);
+        } catch (IOException e) {
+            return false;
+        }
+        if (!MessageDigest.isEqual(actual, digest)) {
+            new LoaderFailure(ExitCode.ARCHIVE_DAMAGED, "shipment altered: the jar kept plain at " + file
+                    + " is not the one packed with the archive").reportAndHalt();
+        }
+        return true;
+    }
+
+    private JarFile open() {
+        try {
+            return openVersioned(file);
+        } catch (IOException e) {
+            return null;
+        }
     }
 
     /** Opens the jar for this runtime's version (Java 9 on); Java 8 knows no versions. */

@@ -1,5 +1,7 @@
 package vrelrt.loader;
 
+import java.io.IOException;
+import java.io.InputStream;
 import java.util.Arrays;
 
 /**
@@ -103,6 +105,32 @@ final class Sha256 {
         Arrays.fill(block, (byte) 0);
         Arrays.fill(w, 0);
         return h;
+    }
+
+    /** SHA-256 of all the stream holds, read in chunks: a file of any size in a few blocks of memory. */
+    static byte[] of(InputStream in) throws IOException {
+        int[] h = INITIAL.clone();
+        int[] w = new int[64];
+        byte[] chunk = new byte[64 * 1024];
+        int held = 0;
+        long total = 0;
+        for (int n; (n = in.read(chunk, held, chunk.length - held)) != -1; ) {
+            held += n;
+            total += n;
+            int whole = held / BLOCK_BYTES * BLOCK_BYTES;
+            for (int at = 0; at < whole; at += BLOCK_BYTES) {
+                compressAt(h, chunk, at, w);
+            }
+            System.arraycopy(chunk, whole, chunk, 0, held - whole);
+            held -= whole;
+        }
+        byte[] block = new byte[2 * BLOCK_BYTES];
+        System.arraycopy(chunk, 0, block, 0, held);
+        int padded = pad(block, held, total);
+        for (int at = 0; at < padded; at += BLOCK_BYTES) {
+            compressAt(h, block, at, w);
+        }
+        return toBytes(h);
     }
 
     private static byte[] outerHash(int[] outer, byte[] innerBytes) {

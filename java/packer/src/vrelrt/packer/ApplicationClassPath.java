@@ -8,6 +8,7 @@ import java.net.URISyntaxException;
 import java.net.URL;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Deque;
@@ -26,10 +27,12 @@ import vrelrt.loader.ArchiveLayout;
  * opened jar's own Class-Path coming before the rest, a URL seen before
  * skipped, relative entries resolved against the jar that names them, an
  * entry that is not a local file left out. Each jar is sealed in the archive
- * unless --plain keeps it beside it; a folder stays outside; a jar that is
- * not there is left for the loader to look for at run time, as the runtime
- * would. Every element records where it is relative to the main jar, so the
- * loader finds it, or says it came from there, relative to the archive.
+ * unless --plain keeps it beside it; a folder stays outside, serving
+ * resources only unless --admit-code admits its classes and service files; a
+ * jar that is not there is marked missing, so nothing put there later runs
+ * in the application's loader. Every element records where it is relative to the
+ * main jar, so the loader finds it, or says it came from there, relative to
+ * the archive.
  */
 final class ApplicationClassPath {
     final List<Element> elements = new ArrayList<Element>();
@@ -43,13 +46,16 @@ final class ApplicationClassPath {
         final String copyTo;
         /** The jar's manifest as discovery read it; null for a folder, a missing jar or none. */
         final Manifest manifest;
+        /** A folder whose classes and service files the vendor admits (--admit-code). */
+        final boolean admitsCode;
 
-        Element(byte kind, Path file, String location, String copyTo, Manifest manifest) {
+        Element(byte kind, Path file, String location, String copyTo, Manifest manifest, boolean admitsCode) {
             this.kind = kind;
             this.file = file;
             this.location = location;
             this.copyTo = copyTo;
             this.manifest = manifest;
+            this.admitsCode = admitsCode;
         }
     }
 
@@ -72,7 +78,8 @@ final class ApplicationClassPath {
     private ApplicationClassPath() {
     }
 
-    static ApplicationClassPath discover(Path mainJar, List<Path> plainJars) throws PackFailure {
+    static ApplicationClassPath discover(Path mainJar, List<Path> plainJars, List<String> codeFolders)
+            throws PackFailure {
         Path main = mainJar.toAbsolutePath().normalize();
         Path folder = main.getParent();
         ApplicationClassPath path = new ApplicationClassPath();
@@ -80,6 +87,7 @@ final class ApplicationClassPath {
         for (Path plain : plainJars) {
             unusedPlain.add(real(plain));
         }
+        List<String> unusedCodeFolders = new ArrayList<String>(codeFolders);
         Set<String> seen = new HashSet<String>();
         Deque<Pending> unopened = new ArrayDeque<Pending>();
         unopened.add(new Pending(url(main), null, null, true));
@@ -93,17 +101,20 @@ final class ApplicationClassPath {
             String location = next.text == null ? "" : location(folder, file, next);
             String named = next.text == null ? null : "Class-Path entry " + next.text + " of " + next.namedBy;
             if (next.url.getFile().endsWith("/")) {
-                Warnings.warn(named + " is a folder: it stays outside the archive and is read from there");
-                path.elements.add(new Element(ArchiveLayout.ELEMENT_FOLDER, file, location, null, null));
+                boolean admitsCode = admitted(unusedCodeFolders, file, location);
+                Warnings.warn(named + " is a folder: it stays outside the archive and is read from there, unverified"
+                        + (admitsCode ? ", its classes and service files too (--admit-code)"
+                        : "; its classes and service files are not used (--admit-code admits them)"));
+                path.elements.add(new Element(ArchiveLayout.ELEMENT_FOLDER, file, location, null, null, admitsCode));
                 continue;
             }
             if (!Files.isRegularFile(file)) {
                 if (next.text == null) {
                     throw new PackFailure("application jar " + mainJar + ": cannot be read (no such file or folder)");
                 }
-                Warnings.warn(named + " does not exist: nothing of it is packed; the loader looks for it at run time,"
-                        + " as the runtime would");
-                path.elements.add(new Element(ArchiveLayout.ELEMENT_PLAIN_JAR, file, location, null, null));
+                Warnings.warn(named + " does not exist: nothing of it is packed, and the loader never looks into it,"
+                        + " so a jar put there later is not used");
+                path.elements.add(new Element(ArchiveLayout.ELEMENT_MISSING, file, location, null, null, false));
                 continue;
             }
             Manifest manifest;
@@ -130,14 +141,34 @@ final class ApplicationClassPath {
                 }
             }
             path.elements.add(new Element(plain ? ArchiveLayout.ELEMENT_PLAIN_JAR : ArchiveLayout.ELEMENT_SEALED,
-                    file, location, copyTo, manifest));
+                    file, location, copyTo, manifest, false));
             pushClassPath(unopened, manifest, next, file);
         }
         if (!unusedPlain.isEmpty()) {
             throw new PackFailure(PackFailure.USAGE, "--plain " + unusedPlain.iterator().next()
                     + ": not a jar the application's Class-Path names");
         }
+        if (!unusedCodeFolders.isEmpty()) {
+            throw new PackFailure(PackFailure.USAGE, "--admit-code " + unusedCodeFolders.get(0)
+                    + ": not a folder the application's Class-Path names");
+        }
         return path;
+    }
+
+    /**
+     * Whether --admit-code names the folder, by its path or as the Class-Path
+     * spells it relative to the main jar; a name that matches is used up.
+     */
+    private static boolean admitted(List<String> codeFolders, Path folder, String location) {
+        String spelled = location.endsWith("/") ? location.substring(0, location.length() - 1) : location;
+        for (String given : codeFolders) {
+            String bare = given.endsWith("/") ? given.substring(0, given.length() - 1) : given;
+            if (bare.equals(spelled) || real(Paths.get(given)).equals(real(folder))) {
+                codeFolders.remove(given);
+                return true;
+            }
+        }
+        return false;
     }
 
     /** Entries of the jar's Class-Path go before every entry still waiting, in their own order. */

@@ -32,15 +32,22 @@ final class CheckedApplication {
         if (Files.isDirectory(mainJar)) {
             throw new PackFailure("application jar " + mainJar + ": is a folder, not a jar");
         }
-        ApplicationClassPath classPath = ApplicationClassPath.discover(mainJar, options.plainJars);
+        ApplicationClassPath classPath = ApplicationClassPath.discover(mainJar, options.plainJars, options.codeFolders);
         ManifestRules rules = ManifestRules.of(mainJar, classPath.elements.get(0).manifest);
         boolean found = false;
         String classFile = rules.mainClass.replace('.', '/') + ".class";
         for (ApplicationClassPath.Element element : classPath.elements) {
-            boolean holds = element.kind == ArchiveLayout.ELEMENT_FOLDER ? Files.isRegularFile(element.file.resolve(classFile))
-                    : Files.isRegularFile(element.file)
-                    && scan(element.file, classFile, element.kind == ArchiveLayout.ELEMENT_SEALED);
-            found = found || holds;
+            if (element.kind == ArchiveLayout.ELEMENT_FOLDER) {
+                if (Files.isRegularFile(element.file.resolve(classFile)) && !element.admitsCode) {
+                    throw new PackFailure("application jar " + mainJar + ": its Main-Class " + rules.mainClass
+                            + " is in the folder " + element.file + ", whose classes are used only with --admit-code");
+                }
+                found = found || Files.isRegularFile(element.file.resolve(classFile));
+                continue;
+            }
+            if (element.kind != ArchiveLayout.ELEMENT_MISSING) {
+                found = found || scan(element.file, classFile, element.kind == ArchiveLayout.ELEMENT_SEALED);
+            }
         }
         if (!found) {
             throw new PackFailure("application jar " + mainJar + ": its Main-Class " + rules.mainClass

@@ -33,10 +33,31 @@ final class IndexWriter {
         }
     }
 
-    void plainElement(byte kind, String location) {
+    /** A jar kept beside the archive, with the SHA-256 of the bytes it must have there. */
+    void plainJar(String location, byte[] digest) {
         try {
-            out.writeByte(kind);
+            out.writeByte(ArchiveLayout.ELEMENT_PLAIN_JAR);
             writeString(location);
+            out.write(digest);
+        } catch (IOException e) {
+            throw inMemory(e);
+        }
+    }
+
+    void missing(String location) {
+        try {
+            out.writeByte(ArchiveLayout.ELEMENT_MISSING);
+            writeString(location);
+        } catch (IOException e) {
+            throw inMemory(e);
+        }
+    }
+
+    void folder(String location, boolean admitsCode) {
+        try {
+            out.writeByte(ArchiveLayout.ELEMENT_FOLDER);
+            writeString(location);
+            out.writeByte(admitsCode ? ArchiveLayout.FLAG_ADMITS_CODE : 0);
         } catch (IOException e) {
             throw inMemory(e);
         }

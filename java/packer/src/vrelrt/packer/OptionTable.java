@@ -85,6 +85,10 @@ final class OptionTable {
         new Option("--plain", null, "JAR", BOTH, Place.SOURCE, "--jar", true,
                 "with --jar, repeatable: keep this jar of the Class-Path a plain file, copied beside the archive"
                 + " at the path its Class-Path entry names"),
+        new Option("--admit-code", null, "FOLDER", BOTH, Place.SOURCE, "--jar", true,
+                "with --jar, repeatable: use the classes and service files of this folder of the Class-Path"
+                + " (its path, or as the Class-Path names it); a folder's files are not verified, so by default"
+                + " it serves resources only"),
         new Option("--archive", null, "FILE", SHIPMENT, Place.SOURCE, null, false,
                 "an archive packed before, which the key file must open; it is copied into DIR"),
         new Option("--md5", null, "HEX", SHIPMENT, Place.SOURCE, "--sha1", false,

@@ -102,6 +102,14 @@ public final class Packer {
         }
     }
 
+    private static byte[] plainJarDigest(Path jar) throws PackFailure {
+        try {
+            return Digests.ofFile(jar, "SHA-256")[0];
+        } catch (IOException e) {
+            throw new PackFailure("jar " + jar + ": cannot be read (" + SystemReason.of(e) + ")");
+        }
+    }
+
     /**
      * One entry at a time is held in memory: each is sealed as a blob
      * numbered on from the one before, and the index, written last, tells
@@ -121,8 +129,16 @@ public final class Packer {
             int blob = 0;
             OwnJarScan scan = new OwnJarScan();
             for (ApplicationClassPath.Element element : classPath.elements) {
-                if (element.kind != ArchiveLayout.ELEMENT_SEALED) {
-                    index.plainElement(element.kind, element.location);
+                if (element.kind == ArchiveLayout.ELEMENT_MISSING) {
+                    index.missing(element.location);
+                    continue;
+                }
+                if (element.kind == ArchiveLayout.ELEMENT_FOLDER) {
+                    index.folder(element.location, element.admitsCode);
+                    continue;
+                }
+                if (element.kind == ArchiveLayout.ELEMENT_PLAIN_JAR) {
+                    index.plainJar(element.location, plainJarDigest(element.file));
                     continue;
                 }
                 try (ApplicationJar jar = ApplicationJar.open(element.file)) {

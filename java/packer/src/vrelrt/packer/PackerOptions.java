@@ -41,6 +41,8 @@ final class PackerOptions {
     final Path icon;
     /** Jars of the application's Class-Path to keep beside the archive rather than inside it. */
     final List<Path> plainJars;
+    /** Folders of the application's Class-Path whose classes and service files are used, as given. */
+    final List<String> codeFolders;
     /** The key file --new-key-file writes. */
     final Path newKeyFile;
 
@@ -63,6 +65,8 @@ final class PackerOptions {
             plain.add(Paths.get(jar));
         }
         this.plainJars = Collections.unmodifiableList(plain);
+        this.codeFolders = Collections.unmodifiableList(
+                new ArrayList<String>(given.getOrDefault("--admit-code", Collections.<String>emptyList())));
     }
 
     static PackerOptions parse(String[] args, Mode mode) throws PackFailure {
