@@ -190,7 +190,7 @@ RUNTIME_MARKS = ("java.lang.management.ManagementFactory", "sun.management.Runti
 
 
 LOG_OPTION = "-Xlog:class+load:file=breakdown.classes:uptimenanos,tid"
-TABLE = "java/loader/src/vrelrt/loader/AdmittedOptions.java"
+TABLE = "java/loader/src/vrelrt/loader/guard/AdmittedOptions.java"
 ADMITTED_START = "    private static final Row[] ADMITTED = {\n"
 
 

@@ -71,7 +71,7 @@ make_jar() { # JAR_FILE MAIN_CLASS DIR
 # The loader's URL handler provider extends a class Java 9 brought; only a
 # Java 9 or later runtime ever loads it (through the archive's service entry),
 # so it is compiled against this JDK's own classes, still as Java 8 bytecode.
-provider=$here/loader/src/vrelrt/loader/VrelHandlerProvider.java
+provider=$here/loader/src/vrelrt/loader/protocol/VrelHandlerProvider.java
 # shellcheck disable=SC2046 # source paths hold no spaces
 compile -d "$work/packer" $(find "$here/loader/src" -name '*.java' ! -path "$provider" | LC_ALL=C sort)
 # No --release here, so -options: javac would warn of the missing boot class path.

@@ -12,7 +12,7 @@ import re
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 _HEADER = ROOT / "exec" / "built_in.hpp"
 _SOURCE = ROOT / "exec" / "built_in.cpp"
-_GUARD = ROOT / "java" / "loader" / "src" / "vrelrt" / "loader" / "RuntimeGuard.java"
+_GUARD = ROOT / "java" / "loader" / "src" / "vrelrt" / "loader" / "guard" / "RuntimeGuard.java"
 
 
 def _unescape(literal):

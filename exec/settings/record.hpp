@@ -27,7 +27,7 @@
 //      214  2048  password: 1024 and 1024
 //
 // The capacities are what the key rule's longest accepted fields need
-// (java/loader/src/vrelrt/loader/KeyRule.java): 20 bytes of transformation,
+// (java/loader/src/vrelrt/loader/key/KeyRule.java): 20 bytes of transformation,
 // four digits of size, 1024 bytes of password.
 #pragma once
 

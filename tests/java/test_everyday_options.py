@@ -25,7 +25,7 @@ from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, OPTION_VARIABLES, REPO, insta
 
 COMMAND_LINE, JLINK = "command line", "jlink --add-options"
 SOURCES = list(OPTION_VARIABLES) + [COMMAND_LINE, JLINK]
-TABLE = REPO / "java" / "loader" / "src" / "vrelrt" / "loader" / "AdmittedOptions.java"
+TABLE = REPO / "java" / "loader" / "src" / "vrelrt" / "loader" / "guard" / "AdmittedOptions.java"
 # Modules a vendor's runtime must have, and all the sample needs.
 MODULES = "java.base,java.management,jdk.management"
 

@@ -30,8 +30,8 @@ SEALER = {"vrelrt/packer/SealBlob.java": """package vrelrt.packer;
 
 import java.nio.file.Files;
 import java.nio.file.Paths;
-import vrelrt.loader.CipherSettings;
-import vrelrt.loader.KeyMaterial;
+import vrelrt.loader.key.CipherSettings;
+import vrelrt.loader.key.KeyMaterial;
 
 public final class SealBlob {
     public static void main(String[] args) throws Exception {

@@ -8,7 +8,7 @@ import java.nio.charset.StandardCharsets;
 
 public final class OptionJudge {
     public static void main(String[] args) throws Exception {
-        Method refusal = Class.forName("vrelrt.loader.AdmittedOptions").getDeclaredMethod("refusal", String.class);
+        Method refusal = Class.forName("vrelrt.loader.guard.AdmittedOptions").getDeclaredMethod("refusal", String.class);
         refusal.setAccessible(true);
         BufferedReader in = new BufferedReader(new InputStreamReader(System.in, StandardCharsets.UTF_8));
         for (String option = in.readLine(); option != null; option = in.readLine()) {

@@ -19,7 +19,7 @@ import java.util.StringTokenizer;
 import java.util.jar.Attributes;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
-import vrelrt.loader.ArchiveLayout;
+import vrelrt.loader.format.ArchiveLayout;
 
 /**
  * The application's class path in the order the runtime searches it

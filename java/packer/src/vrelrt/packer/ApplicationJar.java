@@ -10,7 +10,7 @@ import java.util.LinkedHashSet;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
-import vrelrt.loader.ArchiveLayout;
+import vrelrt.loader.format.ArchiveLayout;
 
 /**
  * One jar of the application as the archive keeps it: every entry, directory

@@ -6,10 +6,10 @@ import java.nio.file.Path;
 import java.security.MessageDigest;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipFile;
-import vrelrt.loader.ArchiveHeader;
-import vrelrt.loader.ArchiveLayout;
-import vrelrt.loader.CipherSettings;
-import vrelrt.loader.KeyMaterial;
+import vrelrt.loader.format.ArchiveHeader;
+import vrelrt.loader.format.ArchiveLayout;
+import vrelrt.loader.key.CipherSettings;
+import vrelrt.loader.key.KeyMaterial;
 
 /**
  * An archive packed before must be one the key file opens, or its launcher

@@ -10,8 +10,8 @@ import java.util.Map;
 import java.util.jar.JarOutputStream;
 import java.util.zip.CRC32;
 import java.util.zip.ZipEntry;
-import vrelrt.loader.ArchiveHeader;
-import vrelrt.loader.ArchiveLayout;
+import vrelrt.loader.format.ArchiveHeader;
+import vrelrt.loader.format.ArchiveLayout;
 
 /**
  * Writes an archive. The archive is an ordinary jar, in this order:

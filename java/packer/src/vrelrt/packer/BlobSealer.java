@@ -5,9 +5,9 @@ import java.security.MessageDigest;
 import java.util.Arrays;
 import java.util.zip.Deflater;
 import javax.crypto.Cipher;
-import vrelrt.loader.CipherSettings;
-import vrelrt.loader.KeyMaterial;
-import vrelrt.loader.RuntimeCipher;
+import vrelrt.loader.cipher.RuntimeCipher;
+import vrelrt.loader.key.CipherSettings;
+import vrelrt.loader.key.KeyMaterial;
 
 /**
  * Seals each application entry into the blob the loader's BlobCipher opens:

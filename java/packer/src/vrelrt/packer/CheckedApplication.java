@@ -6,7 +6,7 @@ import java.nio.file.Path;
 import java.util.Collections;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
-import vrelrt.loader.ArchiveLayout;
+import vrelrt.loader.format.ArchiveLayout;
 
 /**
  * The application as it will be packed, checked before anything is written:

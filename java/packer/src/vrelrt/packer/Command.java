@@ -1,6 +1,7 @@
 package vrelrt.packer;
 
-import vrelrt.loader.ArchiveHeader;
+import vrelrt.loader.format.ArchiveHeader;
+
 
 /**
  * What a packer's command line asks for, done, and its failure said in one

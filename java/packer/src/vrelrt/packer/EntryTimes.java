@@ -5,7 +5,7 @@ import java.time.LocalDateTime;
 import java.time.ZoneId;
 import java.time.ZoneOffset;
 import java.util.zip.ZipEntry;
-import vrelrt.loader.EntryTime;
+import vrelrt.loader.format.EntryTime;
 
 /**
  * An entry's time as the loader's EntryTime keeps it. Which kind a jar holds

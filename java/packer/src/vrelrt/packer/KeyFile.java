@@ -3,11 +3,11 @@ package vrelrt.packer;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
-import vrelrt.loader.CipherSettings;
-import vrelrt.loader.KeyRule;
+import vrelrt.loader.key.CipherSettings;
+import vrelrt.loader.key.KeyLines;
+import vrelrt.loader.key.KeyRule;
 
 /**
  * The vendor's key file: exactly four lines (algorithm, key size, IV size,
@@ -27,46 +27,18 @@ final class KeyFile {
         } catch (IOException e) {
             throw new PackFailure("key file " + file + ": cannot be read (" + SystemReason.of(e) + ")");
         }
-        List<byte[]> lines = new ArrayList<byte[]>();
+        List<byte[]> lines = null;
         try {
-            splitLines(file, data, lines);
+            lines = KeyLines.split(data, KeyLines.Ending.LF_OR_CR_LF);
             return CipherSettings.fromLines(lines);
         } catch (KeyRule.InvalidField e) {
             throw refused(file, e.getMessage());
         } finally {
             Arrays.fill(data, (byte) 0);
-            for (byte[] line : lines) {
-                Arrays.fill(line, (byte) 0);
+            if (lines != null) {
+                KeyLines.clear(lines);
             }
         }
-    }
-
-    private static void splitLines(Path file, byte[] data, List<byte[]> lines) throws PackFailure {
-        int start = 0;
-        while (start < data.length) {
-            int lineFeed = indexOf(data, (byte) '\n', start, data.length);
-            if (lineFeed < 0) {
-                throw refused(file, "line " + (lines.size() + 1) + " is not ended by a line feed");
-            }
-            int end = lineFeed > start && data[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
-            if (indexOf(data, (byte) '\r', start, end) >= 0) {
-                throw refused(file, "line " + (lines.size() + 1) + " holds a carriage return");
-            }
-            lines.add(Arrays.copyOfRange(data, start, end));
-            start = lineFeed + 1;
-        }
-        if (lines.size() != 4) {
-            throw refused(file, "has " + lines.size() + " lines, expected 4");
-        }
-    }
-
-    private static int indexOf(byte[] data, byte wanted, int from, int to) {
-        for (int i = from; i < to; i++) {
-            if (data[i] == wanted) {
-                return i;
-            }
-        }
-        return -1;
     }
 
     private static PackFailure refused(Path file, String problem) {

@@ -4,7 +4,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
-import vrelrt.loader.KeyMaterial;
+import vrelrt.loader.key.KeyMaterial;
 
 /**
  * Every option of the two packers, one row each: its name, its value, the

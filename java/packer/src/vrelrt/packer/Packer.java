@@ -9,9 +9,10 @@ import java.security.InvalidAlgorithmParameterException;
 import java.security.InvalidKeyException;
 import java.util.Map;
 import javax.crypto.Cipher;
-import vrelrt.loader.ArchiveLayout;
-import vrelrt.loader.CipherSettings;
-import vrelrt.loader.KeyMaterial;
+import vrelrt.loader.format.ArchiveLayout;
+import vrelrt.loader.format.IndexWriter;
+import vrelrt.loader.key.CipherSettings;
+import vrelrt.loader.key.KeyMaterial;
 
 /**
  * Packs an application, its main jar and the jars its Class-Path names, into
@@ -151,7 +152,7 @@ public final class Packer {
                             scan.scan(entry.name, entry.data());
                             archive.add(ArchiveLayout.blobEntry(number), contents.sealer.seal(number, entry));
                         }
-                        index.entry(entry.name, number, entry.size, entry.time, entry.signers);
+                        index.entry(entry.name, number, entry.size, entry.time.kind, entry.time.value, entry.signers);
                     }
                 }
                 scan.report("jar " + element.file);

@@ -7,10 +7,10 @@ import java.util.Collections;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import vrelrt.loader.KeyMaterial;
 import vrelrt.packer.OptionTable.Mode;
 import vrelrt.packer.OptionTable.Option;
 import vrelrt.packer.OptionTable.Place;
+import vrelrt.loader.key.KeyMaterial;
 
 /**
  * A packer's command line, read by the rows of {@link OptionTable}: which

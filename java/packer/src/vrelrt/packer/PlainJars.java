@@ -3,7 +3,7 @@ package vrelrt.packer;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import vrelrt.loader.ArchiveLayout;
+import vrelrt.loader.format.ArchiveLayout;
 
 /**
  * The jars kept plain go beside the archive, at the path their Class-Path

@@ -6,7 +6,7 @@ import java.nio.file.Path;
 import java.security.MessageDigest;
 import java.security.SecureRandom;
 import java.util.Arrays;
-import vrelrt.loader.ArchiveHeader;
+import vrelrt.loader.format.ArchiveHeader;
 
 /**
  * The per-archive PBKDF2 salt. Random unless a seed asks for a reproducible

@@ -6,7 +6,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
-import vrelrt.loader.CipherSettings;
+import vrelrt.loader.key.CipherSettings;
 
 /**
  * vrel-pack.jar: makes a shipment folder, the launcher exe and its archive,
