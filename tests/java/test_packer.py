@@ -16,8 +16,8 @@ import zipfile
 from pathlib import Path
 
 from java_env import (CONFIG, COMMITTED_KEY, HEADER, LOADER_PREFIX, ARCHIVE_DAMAGED, MALFORMED_KEY_BLOCK,
-                      WRONG_PASSWORD, ToolTestCase, clean_env, flip, key_block, key_fields, pack, rewrite_zip,
-                      run_jar, run_suite, ship, write_key_file)
+                      WRONG_PASSWORD, ToolTestCase, clean_env, compile_classes, flip, key_block, key_fields, pack,
+                      rewrite_zip, run_jar, run_suite, ship, write_key_file)
 
 FIXTURE = {}
 
@@ -265,6 +265,52 @@ class PacksOtherCipherSettings(ToolTestCase):
                 result = run_jar(archive, key_block(fields))
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, FIXTURE["good_stdout"])
+
+
+class WarnsOfFontsMadeFromStreams(ToolTestCase):
+    STREAM = "new java.io.ByteArrayInputStream(new byte[0])"
+    FILE = 'new java.io.File("font.ttf")'
+
+    def test_a_warning_names_the_classes_that_make_fonts_from_streams(self):
+        # (case, {class of package fonts: the expression its main evaluates}, the classes the warning names)
+        cases = [
+            ("createFont(int, InputStream)", {"StreamFont": "Font.createFont(Font.TRUETYPE_FONT, %s)" % self.STREAM},
+             "fonts.StreamFont makes"),
+            ("createFonts(InputStream)", {"StreamFonts": "Font.createFonts(%s)" % self.STREAM},
+             "fonts.StreamFonts makes"),
+            ("two classes", {"One": "Font.createFont(Font.TYPE1_FONT, %s)" % self.STREAM,
+                             "Two": "Font.createFonts(%s)" % self.STREAM, "Three": "Font.createFonts(%s)" % self.FILE},
+             "fonts.One, fonts.Two make"),
+            ("createFont(int, File)", {"FileFont": "Font.createFont(Font.TRUETYPE_FONT, %s)" % self.FILE}, None),
+            ("createFonts(File)", {"FileFonts": "Font.createFonts(%s)" % self.FILE}, None),
+            ("another class's createFont", {"OwnFont": "OwnFont.createFont(0, %s)" % self.STREAM}, None),
+        ]
+        for name, calls, named in cases:
+            with self.subTest(name):
+                tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+                sources = {"fonts/%s.java" % each: "package fonts;\nimport java.awt.Font;\npublic final class %s {\n"
+                           "    static Object createFont(int format, java.io.InputStream in) { return in; }\n"
+                           "    public static void main(String[] args) throws Exception { Object made = %s; }\n}\n"
+                           % (each, call) for each, call in calls.items()}
+                classes = compile_classes(sources, tmp / "classes")
+                jar = tmp / "fonts.jar"
+                with zipfile.ZipFile(jar, "w") as out:
+                    out.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: fonts.%s\r\n\r\n"
+                                 % next(iter(calls)))
+                    for each in sorted(classes.rglob("*.class")):
+                        out.write(each, each.relative_to(classes).as_posix())
+                packed = pack(jar, FIXTURE["key_file"], tmp / "fonts.vrel")
+                self.assertEqual(packed.returncode, 0, packed.stderr)
+                warnings = [line for line in packed.stderr.decode().splitlines() if "Font" in line]
+                if named is None:
+                    self.assertEqual(warnings, [])
+                    continue
+                self.assertEqual(len(warnings), 1, warnings)
+                self.assertTrue(warnings[0].startswith("packer: warning: jar %s: %s fonts from streams" % (jar, named)),
+                                warnings)
+                for says in ("decrypted, into a file of the temporary folder while the application runs",
+                             "ship such a font beside the archive and read it with Font.createFont(int, File)"):
+                    self.assertIn(says, warnings[0])
 
 
 class RefusesBadPackerInput(ToolTestCase):
