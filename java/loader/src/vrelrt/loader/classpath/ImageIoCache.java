@@ -1,4 +1,4 @@
-package vrelrt.loader;
+package vrelrt.loader.classpath;
 
 /**
  * ImageIO caches what it reads from a stream, and what it writes to one, in
