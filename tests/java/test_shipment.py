@@ -161,7 +161,7 @@ class FilledLauncher(ToolTestCase):
         for password, fills in ((b"z", 5000), ("\u00e4".encode(), 2000)):
             with self.subTest(password=password):
                 ran = subprocess.run([CONFIG["java"], "-cp", "%s:%s" % (harness, CONFIG["pack_jar"]),
-                                      "vrelrt.packer.FillerHarness", password.hex(), str(fills)],
+                                      "vrelrt.packer.launcher.FillerHarness", password.hex(), str(fills)],
                                      capture_output=True, timeout=600)
                 self.assertEqual(ran.returncode, 0, ran.stderr)
                 self.assertEqual(ran.stdout.decode().splitlines(), ["fills %d" % fills])

@@ -4,12 +4,12 @@
 // each field as its bytes and as UTF-16LE, in the masked fields and in the
 // image checksum, the two places whose bytes filling chooses.
 //
-//   java -cp HARNESS:vrel-pack.jar vrelrt.packer.FillerHarness PASSWORD_HEX COUNT
+//   java -cp HARNESS:vrel-pack.jar vrelrt.packer.launcher.FillerHarness PASSWORD_HEX COUNT
 //
 // Prints "shows FIELD as ENCODING in fill N" for each one found, then
 // "fills COUNT". The places are found here from the PE header and the
 // record's own header, not from the packer's code.
-package vrelrt.packer;
+package vrelrt.packer.launcher;
 
 import java.nio.charset.StandardCharsets;
 import java.security.MessageDigest;

@@ -1,6 +1,14 @@
 package vrelrt.packer;
 
 import vrelrt.loader.format.ArchiveHeader;
+import vrelrt.packer.base.Digests;
+import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.Report;
+import vrelrt.packer.keys.NewKeyFile;
+import vrelrt.packer.launcher.LauncherTemplate;
+import vrelrt.packer.launcher.SettingsRecord;
+import vrelrt.packer.options.OptionTable;
+import vrelrt.packer.options.PackerOptions;
 
 
 /**

@@ -13,6 +13,22 @@ import vrelrt.loader.format.ArchiveLayout;
 import vrelrt.loader.format.IndexWriter;
 import vrelrt.loader.key.CipherSettings;
 import vrelrt.loader.key.KeyMaterial;
+import vrelrt.packer.application.ApplicationClassPath;
+import vrelrt.packer.application.ApplicationJar;
+import vrelrt.packer.application.CheckedApplication;
+import vrelrt.packer.application.PlainJars;
+import vrelrt.packer.archive.ArchiveWriter;
+import vrelrt.packer.archive.BlobSealer;
+import vrelrt.packer.archive.LoaderClasses;
+import vrelrt.packer.archive.Salt;
+import vrelrt.packer.base.Digests;
+import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.SystemReason;
+import vrelrt.packer.keys.KeyFile;
+import vrelrt.packer.options.OptionTable;
+import vrelrt.packer.options.PackerOptions;
+import vrelrt.packer.scan.CodeScan;
+import vrelrt.packer.staging.Staging;
 
 /**
  * Packs an application, its main jar and the jars its Class-Path names, into
