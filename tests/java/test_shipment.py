@@ -22,20 +22,21 @@ sys.path.insert(0, str(REPO / "tests" / "image"))
 import check_image  # noqa: E402
 
 ARCHIVE = built_in.ARCHIVE_NAME
-MARKER = b"\x89VREL-RECORD\r\n\x1a\n"
+MARKER = built_in.RECORD_MARKER
 TEMPLATE = "vrelrt/packer/launcher-template.exe"
 FILLER_HARNESS = Path(__file__).resolve().parent / "harness" / "FillerHarness.java"
 FIXTURE = {}
 
+PASSWORD_CAPACITY = built_in.FACTS["record.password"]
 # Passwords whose launchers must show no key field in the clear.
 PASSWORDS = [
     ("ASCII", b"Tbl-pass-1"),
     ("beyond ASCII", "pässwörd 🔑 ключ".encode()),
     ("one byte", b"x"),
     ("two bytes", b"Q7"),
-    ("1024 bytes", bytes(33 + (i * 7) % 94 for i in range(1024))),
-    ("1024 bytes of two-byte characters", "ä".encode() * 512),
-    ("repetitive", b"a" * 1024),
+    ("the longest", bytes(33 + (i * 7) % 94 for i in range(PASSWORD_CAPACITY))),
+    ("the longest, of two-byte characters", "ä".encode() * (PASSWORD_CAPACITY // 2)),
+    ("repetitive", b"a" * PASSWORD_CAPACITY),
     ("repetitive pair", b"ab" * 300),
 ]
 
@@ -59,11 +60,15 @@ def block_tool(*args):
 
 class RecordLayout:
     """The settings record as its own header describes it (exec/settings/record.hpp):
-    the header's members up to the sizes are fixed by its layout version, the
-    fields' capacities and offsets are read from it."""
-    FIELDS = 6
-    VERSION_AT, SIZE_AT, CAPACITIES_AT, OFFSETS_AT, SIZES_AT = 16, 18, 86, 98, 110
-    KEY_FIELDS = range(2, 6)
+    the header's members up to the sizes follow from facts.txt, the fields'
+    capacities and offsets are read from it."""
+    FIELDS = len(built_in.RECORD_FIELDS)
+    VERSION_AT = len(MARKER)
+    SIZE_AT = VERSION_AT + 2
+    CAPACITIES_AT = SIZE_AT + 2 + 2 + built_in.FACTS["record.archive.name"]
+    OFFSETS_AT = CAPACITIES_AT + 2 * FIELDS
+    SIZES_AT = OFFSETS_AT + 2 * FIELDS
+    KEY_FIELDS = range(2, FIELDS)
 
     def __init__(self, image):
         self.start = image.index(MARKER)

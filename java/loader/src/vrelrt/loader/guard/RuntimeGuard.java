@@ -5,6 +5,7 @@ import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;
 import vrelrt.loader.base.ExitCode;
+import vrelrt.loader.base.Facts;
 import vrelrt.loader.base.LoaderFailure;
 import vrelrt.loader.base.Threads;
 
@@ -22,20 +23,19 @@ import vrelrt.loader.base.Threads;
  * Refusals name the option and where it came from, never a value.
  */
 public final class RuntimeGuard {
-    /**
-     * The variables a runtime takes options from: HotSpot reads the first
-     * two, the java launcher the third, where it also expands @-files.
-     * (JDK_AOT_VM_OPTIONS reaches only the runtime that -XX:AOTCacheOutput
-     * starts, which the loader refuses.)
-     */
-    static final String[] OPTION_VARIABLES = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS"};
     private static final String RUNTIME_LIST = "the runtime's start options";
 
     private RuntimeGuard() {
     }
 
+    /**
+     * The variables a runtime takes options from (facts.txt): HotSpot reads
+     * the first two, the java launcher the third, where it also expands
+     * @-files. (JDK_AOT_VM_OPTIONS reaches only the runtime that
+     * -XX:AOTCacheOutput starts, which the loader refuses.)
+     */
     public static void checkEnvironment() throws LoaderFailure {
-        for (String variable : OPTION_VARIABLES) {
+        for (String variable : Facts.OPTION_VARIABLES) {
             String value = System.getenv(variable);
             if (value == null) {
                 continue;

@@ -2,6 +2,7 @@ package vrelrt.loader.key;
 
 import java.nio.charset.StandardCharsets;
 import java.util.Locale;
+import vrelrt.loader.base.Facts;
 
 /**
  * What the first three key fields may ask for, and how long the fourth may be. An allow-list rather than
@@ -25,9 +26,10 @@ public final class KeyRule {
     static final int MAX_BITS = 4096;
     /**
      * Far above any real password, and so far under the loader's 64 KiB key
-     * block that the four lines always fit it.
+     * block that the four lines always fit it: what the launcher's record
+     * holds (facts.txt).
      */
-    static final int MAX_PASSWORD_BYTES = 1024;
+    static final int MAX_PASSWORD_BYTES = Facts.RECORD_PASSWORD;
 
     private static final String TRANSFORMATION = "line 1 (transformation)";
     private static final String ACCEPTED = "AES/CBC/PKCS5Padding, AES/CTR/NoPadding or AES/GCM/NoPadding";

@@ -1,6 +1,7 @@
 package vrelrt.packer.launcher;
 
 import java.nio.charset.StandardCharsets;
+import vrelrt.loader.base.Facts;
 import vrelrt.packer.base.PackFailure;
 
 /**
@@ -8,25 +9,25 @@ import vrelrt.packer.base.PackFailure;
  * lays it out: a marker the template holds exactly once, the record's own
  * description (layout version, size, the archive's name, each field's
  * capacity and offset), then each field's size, then the fields. Numbers
- * are 16-bit little-endian. The packer reads the name, the capacities and
- * the offsets from the template, so the layout lives in the C++ sources
- * alone; a key field's mask follows its masked bytes.
+ * are 16-bit little-endian. facts.txt states the marker, the layout's
+ * version and the capacities; the packer reads the name, the capacities and
+ * the offsets from the template, as the launcher was built; a key field's
+ * mask follows its masked bytes.
  */
 public final class SettingsRecord {
-    static final byte[] MARKER = {(byte) 0x89, 'V', 'R', 'E', 'L', '-', 'R', 'E', 'C', 'O', 'R', 'D', '\r', '\n', 0x1a,
-        '\n'};
-    public static final int VERSION = 2;
+    static final byte[] MARKER = Facts.recordMarker();
+    public static final int VERSION = Facts.RECORD_VERSION;
     /** md5, sha1, then the four key fields, masked: algorithm, keysize, ivsize, password. */
     static final int FIELDS = 6;
     static final int MD5 = 0;
     static final int SHA1 = 1;
     static final int FIRST_KEY_FIELD = 2;
 
-    private static final int VERSION_AT = 16;
-    private static final int SIZE_AT = 18;
-    private static final int NAME_SIZE_AT = 20;
-    private static final int NAME_AT = 22;
-    private static final int NAME_CAPACITY = 64;
+    private static final int VERSION_AT = MARKER.length;
+    private static final int SIZE_AT = VERSION_AT + 2;
+    private static final int NAME_SIZE_AT = SIZE_AT + 2;
+    private static final int NAME_AT = NAME_SIZE_AT + 2;
+    private static final int NAME_CAPACITY = Facts.RECORD_ARCHIVE_NAME;
     private static final int CAPACITIES_AT = NAME_AT + NAME_CAPACITY;
     private static final int OFFSETS_AT = CAPACITIES_AT + 2 * FIELDS;
     private static final int SIZES_AT = OFFSETS_AT + 2 * FIELDS;
