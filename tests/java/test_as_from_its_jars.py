@@ -6,10 +6,10 @@ their connections, directory and multi-release entries, manifests,
 packages, code sources and signers, class-path order and services, each
 jar as a class-path scanner lists it through its jar: connection, entries
 of every size, the context loaders of other threads, and the way a launch
-fails. It runs compiled for 17 and for 8 on the suite's runtime, the
-report also in a time zone other than UTC and on each JDK of another release
-installed beside it (25 beside 17, 17 beside 25); no run leaves or holds a
-decrypted byte in a file.
+fails; packed alone, what the runtime's own loader gives. It runs compiled
+for 17 and for 8 on the suite's runtime, the report also in a time zone
+other than UTC and on each JDK of another release installed beside it (25
+beside 17, 17 beside 25); no run leaves or holds a decrypted byte in a file.
 
     python3 tests/java/test_as_from_its_jars.py --jars OUT_DIR [--java JAVA]
 """
