@@ -91,7 +91,8 @@ EVERYDAY = [
                                 "-XX:+PerfDisableSharedMem", "-XX:MaxTenuringThreshold=1"]),
     ("the parallel collector", ["-XX:+UseParallelGC", "-XX:+UseAdaptiveSizePolicy", "-XX:GCTimeRatio=19",
                                 "-XX:ParallelGCThreads=2", "-XX:+UseGCOverheadLimit", "-XX:GCTimeLimit=90",
-                                "-XX:YoungGenerationSizeIncrement=20", "-XX:-ParallelRefProcBalancingEnabled"]),
+                                "-XX:YoungGenerationSizeIncrement=20", "-XX:-ParallelRefProcBalancingEnabled",
+                                "-XX:ParGCArrayScanChunk=60"]),
     ("the serial collector", ["-XX:+UseSerialGC", "-XX:MarkSweepDeadRatio=5"]),
     ("ZGC", ["-XX:+UseZGC", "-XX:+ZUncommit", "-XX:ZUncommitDelay=300", "-XX:ZCollectionInterval=5",
              on("-XX:+ZGenerational", since=21), "-XX:ZAllocationSpikeTolerance=2.5", "-XX:-ZProactive"]),
@@ -117,7 +118,7 @@ EVERYDAY = [
                                                 "-XX:MaxInlineSize=50", "-XX:FreqInlineSize=400",
                                                 "-XX:InlineSmallCode=3000", "-XX:MaxInlineLevel=12",
                                                 "-XX:C1MaxInlineSize=40", "-XX:MaxTrivialSize=8",
-                                                "-XX:LiveNodeCountInliningCutoff=30000"]),
+                                                "-XX:LiveNodeCountInliningCutoff=30000", "-XX:Tier3LoadFeedback=4"]),
     ("the compiler without tiers", ["-XX:-TieredCompilation", "-XX:CompileThreshold=5000",
                                     "-XX:OnStackReplacePercentage=140", "-XX:InterpreterProfilePercentage=33"]),
     # Each runs the same bytecode, interpreted or compiled sooner.

@@ -67,7 +67,7 @@ final class TuningFlags {
         new Kind(COLLECTORS, COLLECTOR_WORDS, Value.SWITCH,
                 "which collector runs, and which parts of its work it does"),
         new Kind(NONE, new String[] {"Heap", "Metaspace", "TLAB", "PLAB", "Survivor", "Tenur", "NewSize",
-            "Generation", "RAMPercentage", "RAMFraction"}, Value.NUMBER,
+            "Generation", "RAMPercentage"}, Value.NUMBER,
                 "how large the heap, its generations, its threads' buffers and the class metadata may grow"),
         new Kind(NONE, new String[] {"TLAB", "PLAB"}, Value.SWITCH,
                 "how each thread takes its memory from the heap"),
