@@ -62,10 +62,14 @@ final class TuningFlags {
     private static final String[] COLLECTOR_WORDS = {"GC", "MarkStack", "MarkSweep"};
 
     private static final Kind[] KINDS = {
+        // Pause goals, thresholds, intervals, thread counts, region and buffer sizes, heuristics' weights.
         new Kind(COLLECTORS, COLLECTOR_WORDS, Value.NUMBER,
                 "when the collector runs, how long it may pause, and how it sizes its regions, buffers and threads"),
+        // Which collector, and its optional phases (concurrent refinement, uncommitting, pacing, reference
+        // processing in parallel); the switches that take its barriers out of compiled code are in NEVER.
         new Kind(COLLECTORS, COLLECTOR_WORDS, Value.SWITCH,
                 "which collector runs, and which parts of its work it does"),
+        // How far each part of the heap grows and shrinks, and when objects move from one to another.
         new Kind(NONE, new String[] {"Heap", "Metaspace", "TLAB", "PLAB", "Survivor", "Tenur", "NewSize",
             "Generation", "RAMPercentage"}, Value.NUMBER,
                 "how large the heap, its generations, its threads' buffers and the class metadata may grow"),
