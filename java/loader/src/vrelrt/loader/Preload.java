@@ -36,9 +36,10 @@ final class Preload implements Runnable {
         try {
             // Named here, not in a static field, so that this thread resolves them.
             Class<?>[] afterVerdict = {
-                AdmittedOptions.class, EffectiveFlags.class, JavaRelease.class, MessageDigest.class,
-                ClassPath.class, ClassPathElement.class, ClassPathElement.Found.class, FolderElement.class,
-                PlainJarElement.class, SealedElement.class, SignerSets.class, PathCodec.class, SealedJars.class,
+                AdmittedOptions.class, TuningFlags.class, OptionValue.class, WatchedFlags.class,
+                EffectiveFlags.class, JavaRelease.class, MessageDigest.class, ClassPath.class,
+                ClassPathElement.class, ClassPathElement.Found.class, FolderElement.class, PlainJarElement.class,
+                SealedElement.class, SignerSets.class, PathCodec.class, SealedJars.class,
                 SealedJarConnection.class, SealedJarFile.class, SealedJarEntry.class, JarEntryUrl.class,
                 EntryTime.class, RuntimeJarUrls.class, CommonPoolThreads.class, MainClass.class,
             };

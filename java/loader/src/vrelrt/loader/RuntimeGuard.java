@@ -31,6 +31,20 @@ final class RuntimeGuard {
     private RuntimeGuard() {
     }
 
+    /**
+     * A security manager, which -Djava.security.manager installs before the
+     * loader runs (up to release 23), can deny the loader its own archive,
+     * the option variables and the start options before any of them is
+     * judged, so it is refused first, for what it is.
+     */
+    @SuppressWarnings("removal")
+    static void checkSecurityManager() throws LoaderFailure {
+        if (System.getSecurityManager() != null) {
+            throw refused("a security manager is installed, which can withhold the start options from the loader"
+                    + " (-Djava.security.manager installs one)");
+        }
+    }
+
     static void checkEnvironment() throws LoaderFailure {
         for (String variable : OPTION_VARIABLES) {
             String value = System.getenv(variable);
@@ -81,7 +95,7 @@ final class RuntimeGuard {
             try {
                 reason = judge();
             } catch (Throwable e) {
-                reason = "cannot read the runtime's start options (" + e.getClass().getName() + ")";
+                reason = unreadable("start options", e);
             }
         }
 
@@ -89,8 +103,9 @@ final class RuntimeGuard {
             List<String> options;
             try {
                 options = StartOptionSource.read();
-            } catch (LinkageError noManagement) {
-                return lacks("java.management", "its start options");
+            } catch (LinkageError e) {
+                return isPresent("java.lang.management.ManagementFactory") ? unreadable("start options", e)
+                        : lacks("java.management", "its start options");
             }
             for (String option : options) {
                 String refusal = AdmittedOptions.refusal(AdmittedOptions.fromFlagsFile(option));
@@ -101,8 +116,9 @@ final class RuntimeGuard {
             String flags;
             try {
                 flags = EffectiveFlags.refusal();
-            } catch (LinkageError noManagement) {
-                return lacks("jdk.management", "its flags");
+            } catch (LinkageError e) {
+                return isPresent("com.sun.management.HotSpotDiagnosticMXBean") ? unreadable("flags", e)
+                        : lacks("jdk.management", "its flags");
             }
             if (flags != null) {
                 return flags;
@@ -133,6 +149,26 @@ final class RuntimeGuard {
             if (reason != null) {
                 throw refused(reason);
             }
+        }
+    }
+
+    /**
+     * What stopped the runtime from showing the loader its start options or
+     * flags: its own code failing, most often over a start option it reads
+     * only then (a reflection setting it cannot parse, a java.home it cannot
+     * find its files in), or a security manager.
+     */
+    private static String unreadable(String what, Throwable e) {
+        return "cannot read the runtime's " + what + " (" + StartFailure.described(e) + ")";
+    }
+
+    /** Whether the runtime has the class: a call that fails where its class is there failed for another reason. */
+    private static boolean isPresent(String className) {
+        try {
+            Class.forName(className, false, ClassLoader.getSystemClassLoader());
+            return true;
+        } catch (ClassNotFoundException | LinkageError e) {
+            return false;
         }
     }
 
