@@ -45,13 +45,29 @@ class OptionJudge:
         self.jar = build_jar(Path(folder), OPTION_JUDGE, ["Main-Class: OptionJudge"])
 
     def __call__(self, options):
+        return {option: verdict or None for option, verdict in zip(options, self._ask([], options))}
+
+    def admitting(self, options):
+        """{option: the names of the table's rows and kinds that admit it}."""
+        return {option: [name for name in line.split("\t") if name]
+                for option, line in zip(options, self._ask(["admitting"], options))}
+
+    def rows(self):
+        """The names of the table's rows and kinds that admit, as admitting() gives them."""
+        return self._ask(["rows"], [])
+
+    def watched(self):
+        """The flags the loader reads in effect, which no start option may set."""
+        return self._ask(["watched"], [])
+
+    def _ask(self, mode, options):
         classpath = os.pathsep.join([str(common.CONFIG["jars"] / "packer.jar"), str(self.jar)])
-        result = subprocess.run([common.CONFIG["java"], "-cp", classpath, "OptionJudge"],
+        result = subprocess.run([common.CONFIG["java"], "-cp", classpath, "OptionJudge", *mode],
                                 input="".join(option + "\n" for option in options).encode(), capture_output=True,
                                 timeout=120, check=True)
-        verdicts = result.stdout.decode().splitlines()
-        assert len(verdicts) == len(options), result.stderr
-        return {option: verdict or None for option, verdict in zip(options, verdicts)}
+        lines = result.stdout.decode().splitlines()
+        assert not options or len(lines) == len(options), result.stderr
+        return lines
 
 
 def expand(key, label, length):

@@ -28,6 +28,8 @@ MAIN_MANIFEST = ("Manifest-Version: 1.0\r\nMain-Class: %s\r\nClass-Path: %s\r\nM
                  "Name: probe/sealed/\r\nSealed: true\r\nImplementation-Title: sealed-section\r\n\r\n"
                  % (MAIN_CLASS, CLASS_PATH))
 KEYSTORE_PASSWORD = "probe-store"
+# An entry whose name its URL must encode (UrlChecks.ODD_NAME): a space, a percent sign, letters beyond ASCII.
+ODD_NAME = "probe/data/odd name 100% \u00fc\u20ac.txt"
 # Entries of the sizes around the archive's boundaries: a cipher block, 64 KiB (SizeChecks reads them).
 SIZES = (0, 1, 15, 16, 17, 65535, 65536, 65537)
 
@@ -107,6 +109,7 @@ def build(java, release, folder, keystore, tsa_url):
     main += [("probe/data/" + name, (resources / name).read_bytes()) for name in ("a.xsd", "b.xsd", "a.xml", "a.dtd")]
     main += [("probe/data/page.bin", (resources / "page.bin").read_bytes()),
              ("probe/note.txt", (resources / "note.txt").read_bytes()),
+             (ODD_NAME, b"a name its URL encodes"),
              ("probe/mr.txt", b"base resource"),
              ("probe/timed/Script.src", b"print 1"), ("probe/timed/Script.cls", b"compiled"),
              ("META-INF/versions/9/probe/Mr.class", (classes / "v9" / "probe" / "Mr.class").read_bytes()),
@@ -129,7 +132,8 @@ def build(java, release, folder, keystore, tsa_url):
               lib_manifest("lib-plain"))
     write_jar(lib / "signed.jar", classes_of(root, "probe/signed"), lib_manifest("lib-signed"))
     # No Class-Path names it: the probe adds it to its class loader at run time.
-    write_jar(lib / "extra.jar", classes_of(root, "probe/extra") + [("probe/extra/e.txt", b"added at run time")],
+    write_jar(lib / "extra.jar", classes_of(root, "probe/extra") + [("probe/extra/e.txt", b"added at run time"),
+                                                                ("dup.txt", b"extra")],
               lib_manifest("lib-extra"))
     sign(java, lib / "signed.jar", keystore, tsa_url)
     (folder / "conf").mkdir()

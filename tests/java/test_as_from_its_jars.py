@@ -6,14 +6,15 @@ their connections, directory and multi-release entries, manifests,
 packages, code sources and signers, class-path order and services, each
 jar as a class-path scanner lists it through its jar: connection, entries
 of every size, the context loaders of other threads, and the way a launch
-fails. It runs compiled for 17 and for 8 on the suite's runtime, the
-report also in a time zone other than UTC and on each JDK of another release
-installed beside it (25 beside 17, 17 beside 25); no run leaves or holds a
-decrypted byte in a file.
+fails; packed alone, what the runtime's own loader gives. It runs compiled
+for 17 and for 8 on the suite's runtime, the report also in a time zone
+other than UTC and on each JDK of another release installed beside it (25
+beside 17, 17 beside 25); no run leaves or holds a decrypted byte in a file.
 
     python3 tests/java/test_as_from_its_jars.py --jars OUT_DIR [--java JAVA]
 """
 import concurrent.futures
+import hashlib
 import os
 import re
 import shutil
@@ -31,7 +32,7 @@ RELEASES = ("17", "8")
 MODES = (("report", {}), ("uncaught exception", {"PROBE_MODE": "throw"}),
          ("missing class", {"PROBE_MODE": "missing"}), ("failing static initialiser", {"PROBE_CLINIT": "1"}),
          ("own stack trace", {"PROBE_MODE": "selftrace"}), ("loader urls", {"PROBE_MODE": "urls"}),
-         ("jar cache", {"PROBE_MODE": "jarcache"}))
+         ("jar cache", {"PROBE_MODE": "jarcache"}), ("system resources", {"PROBE_MODE": "system"}))
 # The report again, compiled for 17: where the runtime reads a jar's local times in its own zone, and on
 # each other release installed (its common pool, its multi-release versions).
 ZONE = "America/New_York"
@@ -101,6 +102,11 @@ def lines(data):
     return data.decode("utf-8", "replace").splitlines()
 
 
+def digest(data):
+    """As the probe's Report.digest prints a content: its length and the start of its SHA-256."""
+    return "%d %s" % (len(data), hashlib.sha256(data).hexdigest()[:12])
+
+
 def reports():
     """The keys of the report runs that were made."""
     return [key for key in FIXTURE["runs"] if key[1].startswith("report")]
@@ -141,6 +147,16 @@ class RunsAsFromItsJars(common.ToolTestCase):
             ("type %sprobe/Probe.class" % main, "application/java-vm"),
             ("type %sprobe/data/page.bin" % main, "image/gif"),
             ("times", "compiled is newer: true"),
+            ("modified %sprobe/note.txt" % main, "as its jar file true"),
+            ("jar spelled Path.toUri", "a note beside the data"),
+            ("jar spelled localhost", "a note beside the data"),
+            ("jar spelled ~", "a note beside the data"),
+            # From the jars the runtime's handler fails: 25 refuses the URL, 17 asks the probe's proxy selector.
+            ("jar spelled another host", "Exception"),
+            ("odd name url", main + "probe/data/odd%20name%20100%25%20%c3%bc%e2%82%ac.txt"),
+            ("odd name URI", main + "probe/data/odd%20name%20100%25%20%c3%bc%e2%82%ac.txt"),
+            ("odd name reads", "a name its URL encodes"),
+            ("odd name reparsed reads", "a name its URL encodes"),
             ("dir without slash", main + "probe/data"),
             ("dirs in every jar", "[%sprobe/data/, jar:HOME/lib/a.jar!/probe/data]" % main),
             ("dir of a jar without dir entries", "null"),
@@ -172,6 +188,9 @@ class RunsAsFromItsJars(common.ToolTestCase):
             ("root connection", "null null HOME/probe.jar x-java/jar java.io.IOException"),
             ("signed entry in its jar file", "before reading null, after 1 signer 1 certificates, fresh entry 1"),
             ("closed jar file", "java.lang.IllegalStateException"),
+            # ZipFile finds an entry it is handed by name: a's dup.txt, and none for a name a lacks.
+            ("jar file of a.jar, entries of b.jar", "[dup.txt 1 ca978112ca1b, probe/libb/BService.class null]"),
+            ("added jar after the class path", "first a, all [a, c, b, extra]"),
             ("jar from URL text", "HOME/probe.jar"),
             ("parallel stream", "[class true, resource true, services 3]"),
             ("async", "[class true, resource true, services 3]"),
@@ -203,6 +222,31 @@ class RunsAsFromItsJars(common.ToolTestCase):
             "after addURL: [%s]" % ", ".join(class_path + ["HOME/lib/extra.jar"]),
             "added resource: jar:HOME/lib/extra.jar!/probe/extra/e.txt added at run time",
             "added class: from the application's loader, code source HOME/lib/extra.jar"])
+
+    def test_urls_into_the_archive_file_find_its_own_entries(self):
+        """Packed alone, as from the jars the runtime's loader holds the application and no loader of ours. From
+        the archive ClassLoader.getSystemResource gives the archive file's own entries; a URL made again from such
+        a URL's text finds the main jar's entry where the main jar has one (its manifest) and the archive's own
+        otherwise (the loader's classes)."""
+        boot, manifest = ("system resource " + name for name in ("vrelrt/loader/Boot.class", "META-INF/MANIFEST.MF"))
+        for release in RELEASES:
+            runs = FIXTURE["runs"][(release, "system resources")]
+            with self.subTest(release=release):
+                self.assertEqual([(run.returncode, run.stderr) for run in runs], [(0, b""), (0, b"")])
+                plain, packed = (dict(line.split(": ", 1) for line in lines(run.stdout)) for run in runs)
+                self.assertEqual(plain[boot], "null")
+                plain_folder, packed_folder, _ = FIXTURE["shipments"][release]
+                with zipfile.ZipFile(packed_folder / "probe.jar") as archive, \
+                        zipfile.ZipFile(plain_folder / "probe.jar") as main_jar:
+                    own_class, own_manifest = (digest(archive.read(name)) for name in (
+                        "vrelrt/loader/Boot.class", "META-INF/MANIFEST.MF"))
+                    main_manifest = digest(main_jar.read("META-INF/MANIFEST.MF"))
+                self.assertNotEqual(own_manifest, main_manifest)
+                self.assertEqual(packed, {
+                    boot: "jar:HOME/probe.jar!/vrelrt/loader/Boot.class reads %s, by its text %s"
+                          % (own_class, own_class),
+                    manifest: "jar:HOME/probe.jar!/META-INF/MANIFEST.MF reads %s, by its text %s"
+                              % (own_manifest, main_manifest)})
 
     def test_the_runtimes_copy_of_a_jar_never_takes_a_sealed_one(self):
         """A jar entry reached through a protocol that hands out the loader's resources: from the jars the

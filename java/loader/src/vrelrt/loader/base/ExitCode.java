@@ -18,8 +18,15 @@ public final class ExitCode {
     /** The archive is missing, unreadable, an entry failed its integrity check, or no memory was left to open one. */
     public static final int ARCHIVE_DAMAGED = 6;
     /**
+     * The runtime's own code failed under the loader's start, before the application's main, and the guard refused
+     * nothing: memory or threads ran out, or a start option it admits made the runtime throw. Not 1, which would
+     * read as the application failing, nor 8, which says the loader refused the runtime.
+     */
+    public static final int RUNTIME_FAILED = 7;
+    /**
      * The runtime has a start option the loader does not admit or a flag that would expose the application, it
-     * cannot show the loader either, or its security configuration has lost its own providers.
+     * cannot show the loader either (its management fails, or a security manager is installed), or its security
+     * configuration has lost its own providers.
      */
     public static final int WATCHED = 8;
 

@@ -9,6 +9,8 @@ import java.security.GeneralSecurityException;
  */
 public final class LoaderFailure extends Exception {
     private static final long serialVersionUID = 1L;
+    /** The runtime's chains are a few deep; a longer one, or one that loops, is cut there. */
+    private static final int MOST_CAUSES = 8;
 
     private final int exitCode;
 
@@ -26,6 +28,20 @@ public final class LoaderFailure extends Exception {
         String reason = e.getMessage() == null ? "" : ": " + e.getMessage();
         return new LoaderFailure(ExitCode.CIPHER_UNAVAILABLE,
                 "this Java runtime rejects the key size or IV size of the key block's cipher" + reason);
+    }
+
+    /**
+     * The class of what was thrown, then of each cause under it: "a, from b,
+     * from c". Never their messages, which may repeat a value the user set.
+     */
+    public static String classesOf(Throwable thrown) {
+        StringBuilder text = new StringBuilder(thrown.getClass().getName());
+        Throwable cause = thrown.getCause();
+        for (int i = 0; cause != null && i < MOST_CAUSES; i++) {
+            text.append(", from ").append(cause.getClass().getName());
+            cause = cause.getCause();
+        }
+        return text.toString();
     }
 
     /**

@@ -3,8 +3,9 @@ package vrelrt.loader.guard;
 /**
  * The start options the loader admits in a runtime: every option of the
  * runtime's, from the option variables or from its own list of start
- * options, must match a row of {@link #ADMITTED} or be an -Xlog selection
- * that {@link LogSelection} admits; a -D system property is admitted unless
+ * options, must match a row of {@link #ADMITTED}, be a -XX flag of a kind
+ * that {@link TuningFlags} admits, or be an -Xlog selection that
+ * {@link LogSelection} admits; a -D system property is admitted unless
  * its name falls in a row of {@link #REFUSED_PROPERTIES} and not in one of
  * {@link #ADMITTED_PROPERTIES}.
  * Anything else is refused, since an option not listed here is one nobody
@@ -67,7 +68,6 @@ final class AdmittedOptions {
     private static final String MEMORY = "how the runtime takes its memory from the system";
     private static final String COMPILER = "how much the runtime compiles, and with how many threads";
     private static final String ASSERTIONS = "whether the application's assert statements run";
-    private static final String TLAB = "how each thread takes its memory from the heap";
     private static final String REFERENCES = "how the runtime writes references to objects and classes";
     private static final String GC_LOG = "logs what the collector does: sizes, pauses and causes, never a class";
 
@@ -89,34 +89,13 @@ final class AdmittedOptions {
         row("-Xms", Form.SIZE, HEAP),
         row("-Xmn", Form.SIZE, HEAP),
         row("-Xss", Form.SIZE, STACK),
-        row("-XX:MaxHeapSize=", Form.SIZE, HEAP),
-        row("-XX:InitialHeapSize=", Form.SIZE, HEAP),
-        row("-XX:MinHeapSize=", Form.SIZE, HEAP),
-        row("-XX:SoftMaxHeapSize=", Form.SIZE, HEAP),
-        row("-XX:NewSize=", Form.SIZE, HEAP),
-        row("-XX:MaxNewSize=", Form.SIZE, HEAP),
-        row("-XX:SurvivorRatio=", Form.NUMBER, HEAP),
-        row("-XX:InitialSurvivorRatio=", Form.NUMBER, HEAP),
-        row("-XX:MinSurvivorRatio=", Form.NUMBER, HEAP),
-        row("-XX:TargetSurvivorRatio=", Form.NUMBER, HEAP),
-        row("-XX:MaxTenuringThreshold=", Form.NUMBER, HEAP),
         row("-XX:PretenureSizeThreshold=", Form.SIZE, HEAP),
-        row("-XX:MinHeapFreeRatio=", Form.NUMBER, HEAP),
-        row("-XX:MaxHeapFreeRatio=", Form.NUMBER, HEAP),
-        row("-XX:MetaspaceSize=", Form.SIZE, HEAP),
-        row("-XX:MaxMetaspaceSize=", Form.SIZE, HEAP),
         row("-XX:CompressedClassSpaceSize=", Form.SIZE, HEAP),
         row("-XX:MaxDirectMemorySize=", Form.SIZE, HEAP),
         row("-XX:ThreadStackSize=", Form.SIZE, STACK),
         row("-XX:UseCompressedOops", Form.SWITCH, REFERENCES),
         row("-XX:UseCompressedClassPointers", Form.SWITCH, REFERENCES),
         row("-XX:UseCompactObjectHeaders", Form.SWITCH, "makes each object's header smaller"),
-        row("-XX:InitialRAMPercentage=", Form.NUMBER, HEAP),
-        row("-XX:MinRAMPercentage=", Form.NUMBER, HEAP),
-        row("-XX:MaxRAMPercentage=", Form.NUMBER, HEAP),
-        row("-XX:UseTLAB", Form.SWITCH, TLAB),
-        row("-XX:ResizeTLAB", Form.SWITCH, TLAB),
-        row("-XX:TLABSize=", Form.SIZE, TLAB),
         row("-XX:StringTableSize=", Form.NUMBER, "how large the table of interned strings starts"),
         row("-XX:SoftRefLRUPolicyMSPerMB=", Form.NUMBER, "how long softly reachable objects are kept"),
 
@@ -127,44 +106,14 @@ final class AdmittedOptions {
         row("-XX:UseTransparentHugePages", Form.SWITCH, MEMORY),
         row("-XX:UseNUMA", Form.SWITCH, MEMORY),
 
-        // The garbage collector and its tuning.
-        row("-XX:UseSerialGC", Form.SWITCH, COLLECTOR),
-        row("-XX:UseParallelGC", Form.SWITCH, COLLECTOR),
-        row("-XX:UseParallelOldGC", Form.SWITCH, COLLECTOR),
-        row("-XX:UseConcMarkSweepGC", Form.SWITCH, COLLECTOR),
-        row("-XX:UseG1GC", Form.SWITCH, COLLECTOR),
-        row("-XX:UseZGC", Form.SWITCH, COLLECTOR),
-        row("-XX:ZGenerational", Form.SWITCH, COLLECTOR),
-        row("-XX:UseShenandoahGC", Form.SWITCH, COLLECTOR),
-        row("-XX:UseEpsilonGC", Form.SWITCH, COLLECTOR),
+        // The garbage collector and its tuning, besides the collectors' own flags that TuningFlags admits by kind.
         // Some collectors and their tuning are experimental in some releases.
         row("-XX:UnlockExperimentalVMOptions", Form.SWITCH,
-                "admits nothing by itself: every option it unlocks must still be in this table"),
-        row("-XX:MaxGCPauseMillis=", Form.NUMBER, COLLECTOR),
-        row("-XX:GCTimeRatio=", Form.NUMBER, COLLECTOR),
-        row("-XX:ParallelGCThreads=", Form.NUMBER, COLLECTOR),
-        row("-XX:ConcGCThreads=", Form.NUMBER, COLLECTOR),
-        row("-XX:UseDynamicNumberOfGCThreads", Form.SWITCH, COLLECTOR),
-        row("-XX:ParallelRefProcEnabled", Form.SWITCH, COLLECTOR),
-        row("-XX:DisableExplicitGC", Form.SWITCH, "ignores the application's calls of System.gc"),
-        row("-XX:ExplicitGCInvokesConcurrent", Form.SWITCH, "makes the application's calls of System.gc concurrent"),
-        row("-XX:UseGCOverheadLimit", Form.SWITCH, "whether memory runs out once the collector does little else"),
+                "admits nothing by itself: every option it unlocks must still be in this table or of a kind"
+                + " TuningFlags admits"),
         row("-XX:UseAdaptiveSizePolicy", Form.SWITCH, COLLECTOR),
         row("-XX:UseStringDeduplication", Form.SWITCH, COLLECTOR),
-        row("-XX:G1HeapRegionSize=", Form.SIZE, COLLECTOR),
-        row("-XX:G1ReservePercent=", Form.NUMBER, COLLECTOR),
-        row("-XX:G1NewSizePercent=", Form.NUMBER, COLLECTOR),
-        row("-XX:G1MaxNewSizePercent=", Form.NUMBER, COLLECTOR),
-        row("-XX:G1MixedGCCountTarget=", Form.NUMBER, COLLECTOR),
-        row("-XX:G1HeapWastePercent=", Form.NUMBER, COLLECTOR),
-        row("-XX:G1UseAdaptiveIHOP", Form.SWITCH, COLLECTOR),
-        row("-XX:G1PeriodicGCInterval=", Form.NUMBER, COLLECTOR),
-        row("-XX:InitiatingHeapOccupancyPercent=", Form.NUMBER, COLLECTOR),
-        row("-XX:CMSInitiatingOccupancyFraction=", Form.NUMBER, COLLECTOR),
         row("-XX:UseCMSInitiatingOccupancyOnly", Form.SWITCH, COLLECTOR),
-        row("-XX:ZUncommit", Form.SWITCH, COLLECTOR),
-        row("-XX:ZUncommitDelay=", Form.NUMBER, COLLECTOR),
-        row("-XX:ZCollectionInterval=", Form.NUMBER, COLLECTOR),
         row("-XX:ShenandoahGCHeuristics=adaptive", Form.EXACT, COLLECTOR),
         row("-XX:ShenandoahGCHeuristics=compact", Form.EXACT, COLLECTOR),
         row("-XX:ShenandoahGCHeuristics=static", Form.EXACT, COLLECTOR),
@@ -175,11 +124,18 @@ final class AdmittedOptions {
         row("-XX:PrintGC", Form.SWITCH, GC_LOG),
         row("-XX:PrintGCDetails", Form.SWITCH, GC_LOG),
 
-        // The compiler. Printing what it compiles is -XX:+PrintCompilation and the like, none of them here.
+        // The compiler, besides its thresholds and inlining (TuningFlags). Printing what it compiles is
+        // -XX:+PrintCompilation and the like, none of them here. Interpreting everything, compiling each method at
+        // its first call or in the foreground runs the same bytecode as the runtime's default, -Xmixed, only
+        // slower or sooner compiled.
         row("-XX:ReservedCodeCacheSize=", Form.SIZE, COMPILER),
         row("-XX:TieredCompilation", Form.SWITCH, COMPILER),
         row("-XX:TieredStopAtLevel=", Form.NUMBER, COMPILER),
         row("-XX:CICompilerCount=", Form.NUMBER, COMPILER),
+        row("-Xint", Form.EXACT, COMPILER),
+        row("-Xmixed", Form.EXACT, COMPILER),
+        row("-Xcomp", Form.EXACT, COMPILER),
+        row("-Xbatch", Form.EXACT, COMPILER),
         row("-XX:OmitStackTraceInFastThrow", Form.SWITCH,
                 "whether an exception the compiler throws often keeps its stack trace"),
 
@@ -192,6 +148,7 @@ final class AdmittedOptions {
 
         // The java launcher's and the runtime's plain switches.
         row("-Xrs", Form.EXACT, "leaves the operating system's signals to the application"),
+        row("-showversion", Form.EXACT, "prints the runtime's version before the application starts"),
         row("-server", Form.EXACT, "chooses the server runtime, the only one of a 64-bit JDK"),
         row("--enable-preview", Form.EXACT, "lets the application use the release's preview features"),
         row("-ea", Form.OPTIONAL_ARGUMENT, ASSERTIONS),
@@ -210,6 +167,7 @@ final class AdmittedOptions {
 
         // The runtime's own class data archive, read or not; writing one is -Xshare:dump.
         row("-Xshare:auto", Form.EXACT, "reads the runtime's own class data archive when it can"),
+        row("-Xshare:on", Form.EXACT, "reads the runtime's own class data archive, and does not start without it"),
         row("-Xshare:off", Form.EXACT, "does without the runtime's own class data archive"),
     };
 
@@ -251,6 +209,13 @@ final class AdmittedOptions {
         row("sun.boot.library.path", Form.EXACT, "moves where the runtime's native libraries load from"),
         row("java.compiler", Form.EXACT, "loads a native library as the runtime's compiler"),
         row("java.protocol.handler.pkgs", Form.EXACT, "puts classes of its own behind the runtime's URLs"),
+        // The runtime loads the provider from the class path, which holds the loader alone, so it can only fail,
+        // and where the loader first opens a file: on a thread of its own or in the middle of the start.
+        row("java.nio.file.spi.DefaultFileSystemProvider", Form.EXACT,
+                "replaces the file system the loader reads the archive through with a class the archive does not hold"),
+        row("file.separator", Form.EXACT,
+                "changes how the platform's file names are written, so the loader looks for the archive under another"
+                + " name"),
         row("java.rmi.", Form.NAMESPACE, "lets RMI load classes from a remote codebase and serve objects"),
         row("sun.rmi.", Form.NAMESPACE, "changes and logs RMI, which remote management runs on"),
         row("com.sun.jndi.", Form.NAMESPACE, "lets naming lookups load classes from remote URLs"),
@@ -318,6 +283,9 @@ final class AdmittedOptions {
                 return null;
             }
         }
+        if (TuningFlags.admits(option)) {
+            return null;
+        }
         if (option.equals("-Xlog") || option.startsWith("-Xlog:")) {
             return LogSelection.admits(option) ? null
                     : "-Xlog (the loader admits only the collector's, safepoint and OS logs, a wildcard up to info)";
@@ -339,9 +307,9 @@ final class AdmittedOptions {
             case ON:
                 return option.equals(signed(row.text, '+'));
             case SIZE:
-                return option.startsWith(row.text) && isSize(option.substring(row.text.length()));
+                return option.startsWith(row.text) && OptionValue.isSize(option.substring(row.text.length()));
             case NUMBER:
-                return option.startsWith(row.text) && isNumber(option.substring(row.text.length()));
+                return option.startsWith(row.text) && OptionValue.isNumber(option.substring(row.text.length()));
             case ARGUMENT:
                 return option.startsWith(row.text) && option.length() > row.text.length();
             case OPTIONAL_ARGUMENT:
@@ -389,26 +357,5 @@ final class AdmittedOptions {
             }
         }
         return text;
-    }
-
-    private static boolean isSize(String value) {
-        int digits = leadingDigits(value, 0);
-        String unit = value.substring(digits);
-        return digits > 0 && (unit.isEmpty() || (unit.length() == 1 && "kKmMgGtT".contains(unit)));
-    }
-
-    private static boolean isNumber(String value) {
-        int digits = leadingDigits(value, 0);
-        String fraction = value.substring(digits);
-        return digits > 0 && (fraction.isEmpty() || (fraction.charAt(0) == '.' && fraction.length() > 1
-                && leadingDigits(fraction, 1) == fraction.length() - 1));
-    }
-
-    private static int leadingDigits(String value, int from) {
-        int i = from;
-        while (i < value.length() && value.charAt(i) >= '0' && value.charAt(i) <= '9') {
-            i++;
-        }
-        return i - from;
     }
 }

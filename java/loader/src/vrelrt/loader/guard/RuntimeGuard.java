@@ -29,6 +29,20 @@ public final class RuntimeGuard {
     }
 
     /**
+     * A security manager, which -Djava.security.manager installs before the
+     * loader runs (up to release 23), can deny the loader its own archive,
+     * the option variables and the start options before any of them is
+     * judged, so it is refused first, for what it is.
+     */
+    @SuppressWarnings("removal")
+    public static void checkSecurityManager() throws LoaderFailure {
+        if (System.getSecurityManager() != null) {
+            throw refused("a security manager is installed, which can withhold the start options from the loader"
+                    + " (-Djava.security.manager installs one)");
+        }
+    }
+
+    /**
      * The variables a runtime takes options from (facts.txt): HotSpot reads
      * the first two, the java launcher the third, where it also expands
      * @-files. (JDK_AOT_VM_OPTIONS reaches only the runtime that
@@ -84,7 +98,7 @@ public final class RuntimeGuard {
             try {
                 reason = judge();
             } catch (Throwable e) {
-                reason = "cannot read the runtime's start options (" + e.getClass().getName() + ")";
+                reason = unreadable("start options", e);
             }
         }
 
@@ -92,8 +106,9 @@ public final class RuntimeGuard {
             List<String> options;
             try {
                 options = StartOptionSource.read();
-            } catch (LinkageError noManagement) {
-                return lacks("java.management", "its start options");
+            } catch (LinkageError e) {
+                return isPresent("java.lang.management.ManagementFactory") ? unreadable("start options", e)
+                        : lacks("java.management", "its start options");
             }
             for (String option : options) {
                 String refusal = AdmittedOptions.refusal(AdmittedOptions.fromFlagsFile(option));
@@ -104,8 +119,9 @@ public final class RuntimeGuard {
             String flags;
             try {
                 flags = EffectiveFlags.refusal();
-            } catch (LinkageError noManagement) {
-                return lacks("jdk.management", "its flags");
+            } catch (LinkageError e) {
+                return isPresent("com.sun.management.HotSpotDiagnosticMXBean") ? unreadable("flags", e)
+                        : lacks("jdk.management", "its flags");
             }
             if (flags != null) {
                 return flags;
@@ -136,6 +152,26 @@ public final class RuntimeGuard {
             if (reason != null) {
                 throw refused(reason);
             }
+        }
+    }
+
+    /**
+     * What stopped the runtime from showing the loader its start options or
+     * flags: its own code failing, most often over a start option it reads
+     * only then (a reflection setting it cannot parse, a java.home it cannot
+     * find its files in), or a security manager.
+     */
+    private static String unreadable(String what, Throwable e) {
+        return "cannot read the runtime's " + what + " (" + LoaderFailure.classesOf(e) + ")";
+    }
+
+    /** Whether the runtime has the class: a call that fails where its class is there failed for another reason. */
+    private static boolean isPresent(String className) {
+        try {
+            Class.forName(className, false, ClassLoader.getSystemClassLoader());
+            return true;
+        } catch (ClassNotFoundException | LinkageError e) {
+            return false;
         }
     }
 

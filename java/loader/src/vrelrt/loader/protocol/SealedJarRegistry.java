@@ -16,9 +16,9 @@ import vrelrt.loader.jar.SealedJar;
  * the archive, and its class loader. One archive runs per process, so this
  * is one static registry, filled before the application starts and read by
  * the jar: handler and the URL handler provider. A jar's URL is found by its
- * text, and failing that by the file it names (file:///x and file:/x, a
- * path with "." or "..", a drive letter in another case on Windows), as the
- * runtime opens a jar: URL's jar by its file.
+ * text, and failing that by the file it names (file:///x and file:/x, the
+ * host localhost or ~, a path with "." or "..", a drive letter in another
+ * case on Windows), as the runtime opens a jar: URL's jar by its file.
  */
 public final class SealedJarRegistry {
     private static volatile Map<String, SealedJar> byText = Collections.emptyMap();
@@ -67,7 +67,9 @@ public final class SealedJarRegistry {
         try {
             URL url = new URL(text);
             String host = url.getHost();
-            if (host != null && !host.isEmpty() && !host.equalsIgnoreCase("localhost")) {
+            // The hosts for which the runtime's jar: handler opens the local file (ParseUtil.isLocalFileURL):
+            // another host's jar is never this machine's, and the runtime's handler answers for it.
+            if (host != null && !host.isEmpty() && !host.equals("~") && !host.equalsIgnoreCase("localhost")) {
                 return null;
             }
             String path = PathCodec.decode(url.getPath());

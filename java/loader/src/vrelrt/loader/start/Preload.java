@@ -24,7 +24,8 @@ final class Preload implements Runnable {
      * a class costs only the time the start then takes to load it itself.
      */
     static final String[] AFTER_VERDICT = {
-        "vrelrt.loader.guard.AdmittedOptions", "vrelrt.loader.guard.EffectiveFlags", "vrelrt.loader.base.JavaRelease",
+        "vrelrt.loader.guard.AdmittedOptions", "vrelrt.loader.guard.TuningFlags", "vrelrt.loader.guard.OptionValue",
+        "vrelrt.loader.guard.WatchedFlags", "vrelrt.loader.guard.EffectiveFlags", "vrelrt.loader.base.JavaRelease",
         "java.security.MessageDigest", "vrelrt.loader.key.KeyBlock", "vrelrt.loader.key.KeyLines",
         "vrelrt.loader.classpath.ClassPath", "vrelrt.loader.classpath.ClassPathElement",
         "vrelrt.loader.classpath.ClassPathElement$Found", "vrelrt.loader.classpath.SealedJarElement",

@@ -38,21 +38,40 @@ import vrelrt.loader.protocol.SealedJarRegistry;
  * the verdict need ({@link Preload}). While the guard judges, the main thread reads
  * the archive's header and sealed index and rehearses what follows the
  * verdict on made-up inputs ({@link Rehearsal}); none of it needs the key
- * block.
+ * block. A security manager is refused before all of it, since it can deny
+ * each step what it reads. Whatever stops the start once the guard runs,
+ * the guard's verdict is awaited first, so that an option it refuses is
+ * named rather than the failure the option caused; a failure of the
+ * runtime's own code is said in one line ({@link StartFailure}).
  */
 public final class Startup {
     private Startup() {
     }
 
     public static MainClass open() throws LoaderFailure {
+        RuntimeGuard.checkSecurityManager();
         URL archiveUrl = ownArchive();
         File archiveFile = toFile(archiveUrl);
         // First of all: the key block waits for its verdict.
         RuntimeGuard.StartOptions startOptions = RuntimeGuard.checkStartOptions(archiveFile);
+        RuntimeGuard.checkEnvironment();
+        // Whatever else stops the start, the guard's refusal is said first: the option it names may be the cause.
+        try {
+            return open(archiveUrl, archiveFile, startOptions);
+        } catch (LoaderFailure failure) {
+            startOptions.await();
+            throw failure;
+        } catch (RuntimeException | Error failure) {
+            startOptions.await();
+            throw StartFailure.of(failure);
+        }
+    }
+
+    private static MainClass open(URL archiveUrl, File archiveFile, RuntimeGuard.StartOptions startOptions)
+            throws LoaderFailure {
         CipherLookup lookup = CipherLookup.start();
         JdkPackages.startListing();
         Preload.start(archiveFile);
-        RuntimeGuard.checkEnvironment();
         ArchiveReader archive = ArchiveReader.open(archiveFile);
         ArchiveHeader header = archive.header();
         byte[] sealedIndex = ApplicationEntries.sealed(archive, ArchiveLayout.INDEX_BLOB);
