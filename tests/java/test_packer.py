@@ -16,8 +16,8 @@ import zipfile
 from pathlib import Path
 
 from java_env import (CONFIG, COMMITTED_KEY, HEADER, LOADER_PREFIX, ARCHIVE_DAMAGED, MALFORMED_KEY_BLOCK,
-                      WRONG_PASSWORD, ToolTestCase, clean_env, flip, key_block, key_fields, pack, rewrite_zip,
-                      run_jar, run_suite, ship, write_key_file)
+                      WRONG_PASSWORD, ToolTestCase, built_in, clean_env, flip, key_block, key_fields, pack,
+                      rewrite_zip, run_jar, run_suite, ship, write_key_file)
 
 FIXTURE = {}
 
@@ -95,6 +95,54 @@ class RunsAsThePlainJarDoes(ToolTestCase):
         self.assertIn(b"edition: from the class path", plain.stdout)
         self.assertEqual((packed.returncode, packed.stdout, packed.stderr),
                          (plain.returncode, plain.stdout, plain.stderr))
+
+
+    def test_two_jars_kept_plain_are_copied_beside_the_archive_and_used(self):
+        # Each of the sample's two resources moves to a jar of its own on the
+        # Class-Path, and each of the two jars is given with a --plain of its own.
+        tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        (tmp / "lib").mkdir()
+        moved = {"lib/edition.jar": ("sample.properties", "edition=from the first jar kept plain\n"),
+                 "lib/greeting.jar": ("sampleapp/greeting.txt", "Hello from the second jar kept plain.\n")}
+        for path, (name, text) in moved.items():
+            with zipfile.ZipFile(tmp / path, "w") as jar:
+                jar.writestr(name, text)
+        entries = {name for name, _ in moved.values()}
+
+        def relink(name, data):
+            if name in entries:
+                return None
+            if name == "META-INF/MANIFEST.MF":
+                return data.replace(b"\r\n\r\n", ("\r\nClass-Path: %s\r\n\r\n" % " ".join(moved)).encode())
+            return data
+
+        app = tmp / "app.jar"
+        rewrite_zip(CONFIG["jars"] / "sample-app.jar", app, relink)
+        plain = run_jar(app)
+        self.assertEqual(plain.returncode, 0, plain.stderr)
+        self.assertIn(b"greeting: Hello from the second jar kept plain.\nedition: from the first jar kept plain\n",
+                      plain.stdout)
+        kept_plain = [word for path in moved for word in ("--plain", tmp / path)]
+
+        def archive_only(out):
+            return out / "app.vrel", pack(app, FIXTURE["key_file"], out / "app.vrel", *kept_plain)
+
+        def shipment(out):
+            return out / built_in.ARCHIVE_NAME, ship("--jar", app, "--key-file", FIXTURE["key_file"], "--out", out,
+                                                     *kept_plain)
+
+        for name, make in (("packer.jar", archive_only), ("vrel-pack.jar", shipment)):
+            with self.subTest(name):
+                if name == "vrel-pack.jar" and not CONFIG["pack_jar"]:
+                    self.skipTest("no --pack-jar given")
+                out = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+                archive, made = make(out)
+                self.assertEqual(made.returncode, 0, made.stderr)
+                for path in moved:
+                    self.assertEqual((out / path).read_bytes(), (tmp / path).read_bytes(), path)
+                packed = run_jar(archive, key_block(FIXTURE["fields"]), cwd=out)
+                self.assertEqual((packed.returncode, packed.stdout, packed.stderr),
+                                 (plain.returncode, plain.stdout, plain.stderr))
 
 
 class RefusesBadKeyBlocks(ToolTestCase):
