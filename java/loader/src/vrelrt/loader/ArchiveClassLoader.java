@@ -94,8 +94,15 @@ final class ArchiveClassLoader extends URLClassLoader {
         return hasAdded ? super.findResource(name) : null;
     }
 
+    /**
+     * A lookup of ImageIO's plugins is also where the loader turns ImageIO's
+     * file cache off ({@link ImageIoCache}).
+     */
     @Override
     public Enumeration<URL> findResources(String name) throws IOException {
+        if (name.startsWith(ImageIoCache.PLUGIN_SERVICES)) {
+            ImageIoCache.onPluginLookup();
+        }
         List<URL> urls = new ArrayList<URL>();
         for (ClassPathElement element : elements) {
             ClassPathElement.Found found = element.find(name);

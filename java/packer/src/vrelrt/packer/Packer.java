@@ -127,7 +127,7 @@ public final class Packer {
             archive.addHandlerService();
             archive.addHeader(contents.iterations, contents.salt, contents.verifier);
             int blob = 0;
-            OwnJarScan scan = new OwnJarScan();
+            CodeScan scan = new CodeScan();
             for (ApplicationClassPath.Element element : classPath.elements) {
                 if (element.kind == ArchiveLayout.ELEMENT_MISSING) {
                     index.missing(element.location);
