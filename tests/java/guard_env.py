@@ -2,12 +2,14 @@
 their own, every form its secrets can take in memory or in a file, the class
 files of the jar it was packed from, a scan of folders for any of them, the
 runtime started as the launcher starts it from a folder of the case's own,
-and many such runs at once.
+many such runs at once, and a runtime linked for a suite, its java.security
+listing the providers the suite puts there.
 """
 import concurrent.futures
 import hashlib
 import hmac
 import os
+import re
 import struct
 import subprocess
 import tempfile
@@ -34,6 +36,31 @@ def jdk_tool(name, java=None):
     java = java or common.CONFIG["java"]
     found = subprocess.run(["sh", "-c", 'command -v "$0"', java], capture_output=True, text=True).stdout.strip()
     return str(Path(found or java).resolve().with_name(name))
+
+
+def link_runtime(home, modules, module_path=None):
+    """This machine's JDK linked by jlink into home with the modules, which
+    may include those of a module path of the suite's own."""
+    module_options = ["--module-path", str(module_path)] if module_path else []
+    subprocess.run([jdk_tool("jlink"), *module_options, "--add-modules", modules, "--output", str(home)],
+                   check=True, capture_output=True, timeout=300)
+
+
+def security_file(home):
+    return Path(home) / "conf" / "security" / "java.security"
+
+
+def provider_list(home):
+    """(the providers a runtime's java.security lists, in order; its other lines)."""
+    text = security_file(home).read_text()
+    listed = [m.group(1).strip() for m in re.finditer(r"^security\.provider\.\d+=(.*)$", text, re.M)]
+    return listed, [line for line in text.splitlines() if not line.startswith("security.provider.")]
+
+
+def write_provider_list(home, providers, others):
+    """The runtime's java.security: its other lines, then the providers numbered in order."""
+    numbered = ["security.provider.%d=%s" % (i + 1, provider) for i, provider in enumerate(providers)]
+    security_file(home).write_text("\n".join(others + numbered) + "\n")
 
 
 class OptionJudge:

@@ -2,7 +2,8 @@
 """vrel-pack.jar, the shipment packer: the launcher it fills holds the
 archive's digests and the key exactly as the launcher's own code reads them
 back, shows no key field in the clear, passes the image checker, and comes
-out the same for the same inputs; bad command lines, inputs and templates
+out the same for the same inputs; --version names the template the jar
+carries by its SHA-256; bad command lines, inputs and templates
 are refused in one line (test_pack_refusals.py has the table of them).
 
     python3 tests/java/test_shipment.py --jars OUT_DIR --block-tool PATH --pack-jar JAR [--java JAVA]
@@ -231,11 +232,27 @@ class Usage(ToolTestCase):
         self.assertIn(b"--out ARCHIVE", archive_only.stdout)
         self.assertNotIn(b"--icon", archive_only.stdout)
 
-    def test_version_is_one_line(self):
-        shown = ship("--version")
-        self.assertEqual((shown.returncode, shown.stderr), (0, b""))
-        self.assertRegex(shown.stdout.decode(), r"^vrel-pack\.jar \d+\.\d+: archive format \d+, runs on Java 8 or later;"
-                         r" launcher template [0-9a-f]{16}, settings record layout \d+\n$")
+    def test_version_is_one_line_naming_the_template_it_carries(self):
+        # The jar as built, and one whose template differs in a byte of its
+        # spare room: each names the first 16 hex digits of its own
+        # template's SHA-256 and the layout of that template's record.
+        with zipfile.ZipFile(CONFIG["pack_jar"]) as jar:
+            template = jar.read(TEMPLATE)
+        spare = template.rindex(bytes(64))
+        other = template[:spare] + b"\x01" + template[spare + 1:]
+        other_jar = folder() / "vrel-pack.jar"
+        rewrite_zip(CONFIG["pack_jar"], other_jar, lambda n, d: other if n == TEMPLATE else d)
+        for name, jar, carried in (("as built", CONFIG["pack_jar"], template), ("another template", other_jar, other)):
+            with self.subTest(name):
+                shown = subprocess.run([CONFIG["java"], "-jar", str(jar), "--version"], capture_output=True)
+                self.assertEqual((shown.returncode, shown.stderr), (0, b""))
+                line = shown.stdout.decode()
+                self.assertRegex(line, r"^vrel-pack\.jar \d+\.\d+: archive format \d+, runs on Java 8 or later;"
+                                 r" launcher template [0-9a-f]{16}, settings record layout \d+\n$")
+                layout = struct.unpack_from("<H", carried, RecordLayout(carried).start + RecordLayout.VERSION_AT)[0]
+                self.assertEqual(line[line.find("; launcher template "):],
+                                 "; launcher template %s, settings record layout %d\n"
+                                 % (hashlib.sha256(carried).hexdigest()[:16], layout))
 
 
 class BrokenTemplates(ToolTestCase):
