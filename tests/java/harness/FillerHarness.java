@@ -7,9 +7,9 @@
 //   java -cp HARNESS:vrel-pack.jar vrelrt.packer.launcher.FillerHarness PASSWORD_HEX COUNT
 //
 // Prints "shows FIELD as ENCODING in fill N" for each one found, then
-// "fills COUNT". Where filling wrote is found here by comparing each filled
-// image with its template byte by byte, not from the packer's own idea of
-// the places it writes.
+// "fills COUNT". The bytes filling chose are found by comparing each filled
+// image, byte by byte, with itself with the masked fields and the checksum
+// cleared; matches are counted where they overlap those bytes.
 package vrelrt.packer.launcher;
 
 import java.nio.charset.StandardCharsets;
@@ -34,13 +34,19 @@ public final class FillerHarness {
             byte[] seed = sha256.digest(ascii("fill " + fill));
             byte[] image = RecordFiller.fill(template.image, template.record, Arrays.copyOf(seed, 16),
                     Arrays.copyOfRange(seed, 8, 28), copies(fields));
-            List<int[]> changed = changedRuns(template.image, image);
+            // The same image with what filling chooses left clear: the masked fields, as the
+            // record describes itself, and the checksum, as the PE header places it.
+            byte[] unchosen = image.clone();
+            Arrays.fill(unchosen, template.record.maskedStart(), template.record.maskedEnd(), (byte) 0);
+            int checksum = checksumAt(image);
+            Arrays.fill(unchosen, checksum, checksum + 4, (byte) 0);
+            List<int[]> changed = changedRuns(unchosen, image);
             for (int f = 0; f < fields.length; f++) {
                 byte[][] encodings = {fields[f], new String(fields[f], StandardCharsets.UTF_8)
                         .getBytes(StandardCharsets.UTF_16LE)};
                 String[] encodingNames = {"its bytes", "UTF-16LE"};
                 for (int e = 0; e < encodings.length; e++) {
-                    if (addedBy(template.image, image, encodings[e], changed)) {
+                    if (addedBy(unchosen, image, encodings[e], changed)) {
                         System.out.println("shows " + names[f] + " as " + encodingNames[e] + " in fill " + fill);
                     }
                 }
@@ -49,7 +55,12 @@ public final class FillerHarness {
         System.out.println("fills " + count);
     }
 
-    /** [start, end) of each run of bytes in which the filled image differs from its template, in order. */
+    private static int checksumAt(byte[] image) {
+        int pe = (image[0x3c] & 0xff) | (image[0x3d] & 0xff) << 8 | (image[0x3e] & 0xff) << 16 | image[0x3f] << 24;
+        return pe + 4 + 20 + 64;
+    }
+
+    /** [start, end) of each run of bytes in which the filled image differs from the other, in order. */
     private static List<int[]> changedRuns(byte[] template, byte[] filled) {
         List<int[]> runs = new ArrayList<int[]>();
         for (int i = 0; i < filled.length; i++) {
@@ -66,7 +77,7 @@ public final class FillerHarness {
 
     /**
      * Whether the filled image holds more matches of the pattern than the
-     * template, counting only the matches that overlap a changed run, each
+     * other, counting only the matches that overlap a changed run, each
      * start once: every other match stands on bytes the two images share.
      */
     private static boolean addedBy(byte[] template, byte[] filled, byte[] pattern, List<int[]> changed) {
