@@ -283,7 +283,7 @@ final class AdmittedOptions {
                 return null;
             }
         }
-        if (TuningFlags.admits(option)) {
+        if (TuningFlags.admits(option) || BuildAdmitted.OPTIONS.contains(option)) {
             return null;
         }
         if (option.equals("-Xlog") || option.startsWith("-Xlog:")) {
