@@ -73,7 +73,7 @@ TEST(OptionVariables, UnsafeWordsWhereverTheRuntimeFindsThem) {
       {"ideographic space between words", u"-Xmx1g\u3000-javaagent:a.jar"},
       {"no-break space between words", u"-Xmx1g\u00A0-javaagent:a.jar"},
       {"full-width quotes inside the word", u"-agent\uFF02lib\uFF02:jdwp=transport=dt_socket"},
-      {"a letter with a mark for the plain one", u"-java\u00C4gent:a.jar"},
+      {"a letter with a mark for the plain one", u"-java\u0100gent:a.jar"},
       {"a character for none", u"-agent\u200Blib:jdwp=transport=dt_socket"},
       {"a character for two", u"-agen\U0001F600ib:jdwp=transport=dt_socket"},
   };
@@ -90,7 +90,7 @@ TEST(OptionVariables, NamesTheRuntimeMayReadAsAnOptionVariable) {
   };
   const Case cases[] = {
       {"full-width letters", u"\uFF2A\uFF21\uFF36\uFF21_TOOL_OPTIONS=-javaagent:a.jar"},
-      {"a letter with a mark", u"JAVA_TOOL_OPTION\u0160=-javaagent:a.jar"},
+      {"a letter with a mark", u"JAVA_TOOL_OPTION\u015A=-javaagent:a.jar"},
       {"a full-width '=' ends the name", u"JDK_JAVA_OPTIONS\uFF1D-javaagent:a.jar=1"},
       {"a full-width '=', no other", u"_JAVA_OPTIONS\uFF1D-javaagent:a.jar"},
       {"a character for none before the '='", u"_JAVA_OPTIONS\u200B=-javaagent:a.jar"},

@@ -99,12 +99,16 @@ class Shipment:
 
 
 def report(stdout):
-    """The stand-in runtime's report: key, value pairs; env entries as a list."""
-    fields = {"env": []}
+    """The stand-in runtime's report: key, value pairs; env entries as a list;
+    the narrow values asked for by FAKE_JAVA_NARROW as {name: bytes}."""
+    fields = {"env": [], "narrow": {}}
     for line in stdout.decode("utf-8", "replace").splitlines():
         key, _, value = line.partition("=")
         if key == "env":
             fields["env"].append(value)
+        elif key == "narrow":
+            name, _, data = value.partition("=")
+            fields["narrow"][name] = bytes.fromhex(data)
         elif key in ("cmdline", "module", "startup-flags", "show-window", "error-mode", "stdin", "stdin-end"):
             fields[key] = value
     return fields
