@@ -13,8 +13,7 @@ import unittest
 
 from relay_env import RelayServer, lines, marked_folder, relay_shipment
 from test_end_to_end import SAMPLE
-from test_option_variables import clean_environment
-from wine_env import built_in, key_block
+from wine_env import built_in, key_block, clean_wine_environment
 
 VARIABLES = built_in.OPTION_VARIABLES
 DEBUGGER = "-agentlib:jdwp=transport=dt_socket,server=y,suspend=y,address=127.0.0.1:%d"
@@ -90,7 +89,7 @@ class Output:
 
 def attack(port):
     """Runs jdb against PORT through ATTACK; gives (the steps it got through, all it printed)."""
-    jdb = subprocess.Popen(["jdb", "-attach", "127.0.0.1:%d" % port], env=clean_environment({}),
+    jdb = subprocess.Popen(["jdb", "-attach", "127.0.0.1:%d" % port], env=clean_wine_environment({}),
                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     output = Output(jdb.stdout)
     done = 0
@@ -129,8 +128,8 @@ class DebuggerInTheUsersEnvironment(unittest.TestCase):
         Gives (steps of the attack done, whether jdb printed the password,
         the runtime's exit status, its output)."""
         java = subprocess.Popen(["java"] + list(built_in.RUNTIME_OPTIONS) + ["-jar", str(SAMPLE["archive"])],
-                                env=clean_environment(env), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL)
+                                env=clean_wine_environment(env), stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:
             java.stdin.write(key_block())
             java.stdin.close()
@@ -157,7 +156,7 @@ class DebuggerInTheUsersEnvironment(unittest.TestCase):
         shipment = relay_shipment(folder)
         with RelayServer(shipment.bin, log_folder=self.folder):
             launcher = subprocess.Popen(["wine", str(shipment.launcher)], cwd=shipment.folder,
-                                        env=clean_environment(env), stdin=subprocess.DEVNULL,
+                                        env=clean_wine_environment(env), stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 attempts, leaked = [], False

@@ -8,24 +8,15 @@ import unittest
 
 from relay_env import RelayServer, lines, marked_folder, relay_shipment
 from test_end_to_end import SAMPLE
-from wine_env import Shipment, WineTestCase, built_in, report, wine_environment
+from wine_env import Shipment, WineTestCase, built_in, report, clean_wine_environment
 
 VARIABLES = built_in.OPTION_VARIABLES
 DEBUGGER = "-agentlib:jdwp=transport=dt_socket,server=y,suspend=n,address=127.0.0.1:0"
 EVERYDAY = "-Dhttps.proxyHost=proxy -Dhttps.proxyPort=3128 -Xmx2g"
 
 
-def clean_environment(extra):
-    """Wine's environment with none of the user's option variables, in any
-    spelling, but those in EXTRA."""
-    names = {name.lower() for name in VARIABLES}
-    env = {k: v for k, v in wine_environment().items() if k.lower() not in names}
-    env.update(extra)
-    return env
-
-
 def run(args, cwd, env, timeout=120):
-    done = subprocess.run(["wine"] + [str(a) for a in args], cwd=cwd, env=clean_environment(env),
+    done = subprocess.run(["wine"] + [str(a) for a in args], cwd=cwd, env=clean_wine_environment(env),
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
     return done.returncode, done.stdout, done.stderr
 

@@ -34,6 +34,15 @@ def wine_environment(extra=None):
     return env
 
 
+def clean_wine_environment(extra):
+    """Wine's environment with none of the runtime's option variables, in any
+    spelling, but those in EXTRA: what a test sets is all the runtime gets."""
+    names = {name.lower() for name in built_in.OPTION_VARIABLES}
+    env = {k: v for k, v in wine_environment().items() if k.lower() not in names}
+    env.update(extra)
+    return env
+
+
 def wine(args, cwd, env=None, timeout=300, stdin=subprocess.DEVNULL):
     """Runs a Windows program; gives (exit status, stdout bytes, stderr bytes)."""
     done = subprocess.run(["wine"] + [str(a) for a in args], cwd=cwd, env=wine_environment(env),
