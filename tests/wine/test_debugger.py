@@ -25,23 +25,25 @@ ATTEMPTS = 30
 # start options is cleared once its own thread has given it (the step over
 # the join); the password is printed where the keys are derived from it, at
 # a breakpoint set only after the verdict, since the loader rehearses the
-# derivation on a made-up password while the guard judges.
+# derivation on a made-up password while the guard judges. jdb names the
+# event before it makes the stopped thread its current one, and the place
+# after: a command that needs the thread waits for the place.
 ATTACK = [
-    (None, rb"VM Started"),
+    (None, rb"VM Started:[\s\S]*No frames on the current call stack"),
     ("stop in vrelrt.loader.RuntimeGuard.checkEnvironment",
      rb"breakpoint vrelrt\.loader\.RuntimeGuard\.checkEnvironment"),
     ("stop in vrelrt.loader.RuntimeGuard$StartOptions.await",
      rb"breakpoint vrelrt\.loader\.RuntimeGuard\$StartOptions\.await"),
-    ("run", rb"Breakpoint hit: .*RuntimeGuard\.checkEnvironment"),
+    ("run", rb"Breakpoint hit: .*RuntimeGuard\.checkEnvironment\(\), line="),
 ] + [
     ('set vrelrt.loader.RuntimeGuard.OPTION_VARIABLES[%d] = "NONE"' % index,
      rb'OPTION_VARIABLES\[%d\] = "NONE"' % index) for index in range(len(VARIABLES))
 ] + [
-    ("cont", rb"Breakpoint hit: .*RuntimeGuard\$StartOptions\.await"),
-    ("next", rb"Step completed"),
+    ("cont", rb"Breakpoint hit: .*RuntimeGuard\$StartOptions\.await\(\), line="),
+    ("next", rb"Step completed: .*RuntimeGuard\$StartOptions\.await\(\), line="),
     ("set this.reason = null", rb"this\.reason = null"),
     ("stop in vrelrt.loader.CipherSettings.password", rb"Set breakpoint vrelrt\.loader\.CipherSettings\.password"),
-    ("cont", rb"Breakpoint hit: .*CipherSettings\.password"),
+    ("cont", rb"Breakpoint hit: .*CipherSettings\.password\(\), line="),
     ("print new java.lang.String(this.password)", rb'new java\.lang\.String\(this\.password\) = "'),
     ("clear vrelrt.loader.CipherSettings.password", rb"Removed"),
     ("cont", rb"The application exited"),
@@ -122,11 +124,15 @@ class DebuggerInTheUsersEnvironment(unittest.TestCase):
     def tearDown(self):
         self._marked.cleanup()
 
+    def masked(self, text):
+        """jdb's output as a failure may show it: without the password."""
+        return text.replace(self.password, b"<password>").decode("utf-8", "replace")
+
     def control(self, env, port):
         """The archive run by the host's java as the launcher runs it: its
         options, the variable, the key block on standard input; jdb attached.
-        Gives (steps of the attack done, whether jdb printed the password,
-        the runtime's exit status, its output)."""
+        Gives (whether jdb printed the password, the runtime's exit status,
+        its output)."""
         java = subprocess.Popen(["java"] + list(built_in.RUNTIME_OPTIONS) + ["-jar", str(SAMPLE["archive"])],
                                 env=clean_wine_environment(env), stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -137,9 +143,10 @@ class DebuggerInTheUsersEnvironment(unittest.TestCase):
             listening = output.wait_for(rb"Listening for transport dt_socket at address: %d" % port, STEP_SECONDS)
             self.assertTrue(listening, "the runtime took the variable and waits for a debugger")
             done, printed = attack(port)
+            self.assertEqual(done, len(ATTACK), "control: the attack stopped here:\n%s" % self.masked(printed)[-2000:])
             status = java.wait(STEP_SECONDS)
             output.drain(STEP_SECONDS)
-            return done, self.password in printed, status, output.data
+            return self.password in printed, status, output.data
         finally:
             if java.poll() is None:
                 java.kill()
@@ -178,8 +185,7 @@ class DebuggerInTheUsersEnvironment(unittest.TestCase):
                 port = free_port()
                 env = {variable: DEBUGGER % port}
 
-                done, printed, status, out = self.control(env, port)
-                self.assertEqual(done, len(ATTACK), "control: the attack ran to its end")
+                printed, status, out = self.control(env, port)
                 self.assertTrue(printed, "control: jdb printed the password")
                 self.assertEqual(status, 0)
                 self.assertEqual(lines(out)[-len(SAMPLE["stdout"]):], SAMPLE["stdout"])
