@@ -1,4 +1,4 @@
-package vrelrt.loader;
+package vrelrt.loader.jar;
 
 import java.io.File;
 import java.io.IOException;
@@ -10,6 +10,15 @@ import java.util.Enumeration;
 import java.util.List;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
+import vrelrt.loader.cipher.BlobCipher;
+import vrelrt.loader.cipher.CipherLookup;
+import vrelrt.loader.format.ArchiveHeader;
+import vrelrt.loader.format.ArchiveIndex;
+import vrelrt.loader.format.ArchiveLayout;
+import vrelrt.loader.format.ArchiveReader;
+import vrelrt.loader.key.CipherSettings;
+import vrelrt.loader.key.KeyLines;
+import vrelrt.loader.key.KeyMaterial;
 
 /**
  * One side of bench/entry_reading.py, in a runtime of its own: every entry of
@@ -116,17 +125,7 @@ public final class EntryReading {
         return ApplicationEntries.open(archive, cipher, ApplicationEntries.sealed(archive, ArchiveLayout.INDEX_BLOB));
     }
 
-    private static List<byte[]> keyLines(File keyFile) throws IOException {
-        byte[] data = Files.readAllBytes(keyFile.toPath());
-        List<byte[]> lines = new ArrayList<byte[]>();
-        int start = 0;
-        for (int i = 0; i < data.length && lines.size() < 4; i++) {
-            if (data[i] == '\n') {
-                int end = i > start && data[i - 1] == '\r' ? i - 1 : i;
-                lines.add(Arrays.copyOfRange(data, start, end));
-                start = i + 1;
-            }
-        }
-        return lines;
+    private static List<byte[]> keyLines(File keyFile) throws Exception {
+        return KeyLines.split(Files.readAllBytes(keyFile.toPath()), KeyLines.Ending.LF_OR_CR_LF);
     }
 }

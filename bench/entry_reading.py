@@ -98,7 +98,7 @@ def main():
         classes = work / "classes"
         subprocess.run([javac, "--release", "8", "-nowarn", "-cp", str(jars / "packer.jar"), "-d", str(classes),
                         str(ROOT / "bench" / "EntryReading.java")], check=True)
-        bench = ["-cp", f"{classes}{os.pathsep}{jars / 'packer.jar'}", "vrelrt.loader.EntryReading"]
+        bench = ["-cp", f"{classes}{os.pathsep}{jars / 'packer.jar'}", "vrelrt.loader.jar.EntryReading"]
         sides = {}
         for app in apps:
             archive = work / f"{app}.vrel"

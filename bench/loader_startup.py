@@ -190,23 +190,12 @@ RUNTIME_MARKS = ("java.lang.management.ManagementFactory", "sun.management.Runti
 
 
 LOG_OPTION = "-Xlog:class+load:file=breakdown.classes:uptimenanos,tid"
-TABLE = "java/loader/src/vrelrt/loader/AdmittedOptions.java"
-ADMITTED_START = "    private static final Row[] ADMITTED = {\n"
 
 
 def logging_jars(work):
-    """packer.jar of a loader that also admits LOG_OPTION, built from a copy of the sources."""
-    sources = work / "logging-src"
-    for part in ("java", "samples"):
-        shutil.copytree(ROOT / part, sources / part)
-    table = sources / TABLE
-    text = table.read_text()
-    if ADMITTED_START not in text:
-        raise SystemExit(f"{TABLE} no longer has its table of admitted options where --breakdown looks for it")
-    table.write_text(text.replace(ADMITTED_START, ADMITTED_START
-                                  + f'        row("{LOG_OPTION}", Form.EXACT, "the class-load log of a benchmark"),\n'))
+    """packer.jar of a loader whose guard also admits LOG_OPTION: build-jars.sh's benchmark build."""
     jars = work / "logging-jars"
-    subprocess.run(["sh", str(sources / "java" / "build-jars.sh"), str(jars)], check=True)
+    subprocess.run(["sh", str(ROOT / "java" / "build-jars.sh"), "--admit", LOG_OPTION, str(jars)], check=True)
     return jars
 
 

@@ -64,4 +64,5 @@ endif()
 
 if(GTest_FOUND)
   add_subdirectory(tests/image)
+  add_subdirectory(tests/tree)
 endif()

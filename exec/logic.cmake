@@ -2,6 +2,12 @@
 # top-level build and the fuzz build, so both compile the same files.
 include(${CMAKE_CURRENT_LIST_DIR}/digest.cmake)
 
+# facts.hpp: what the launcher shares with the packer, the loader and the
+# tests, made from facts.txt into the build tree.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/facts.cmake)
+set(LOGIC_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+launcher_facts_header(${LOGIC_GENERATED_DIR}/facts.hpp)
+
 set(LOGIC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/launch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/archive_check.cpp

@@ -3,31 +3,30 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
+
+#include "facts.hpp"
 
 namespace launcher {
 namespace {
 
 // How the runtime's options begin that run someone else's code before the
-// loader's first instruction or in its place, compared in any case. Each is
-// ended by a NUL and the list by an empty one, as in an environment block:
-// a table of views would take twice the room in the exe.
-constexpr char kUnsafeStarts[] =
+// loader's first instruction or in its place, compared in any case.
+constexpr std::string_view kUnsafeStarts[] = {
     // An agent or a debugger, started with the runtime.
-    "-agentlib\0-agentpath\0-javaagent\0-Xrun\0-Xdebug\0"
+    "-agentlib", "-agentpath", "-javaagent", "-Xrun", "-Xdebug",
     // A native library loaded as the runtime's compiler.
-    "-XX:JVMCILibPath\0"
+    "-XX:JVMCILibPath",
     // Attach opened again: _JAVA_OPTIONS comes after the launcher's -XX:+DisableAttachMechanism.
-    "-XX:-DisableAttachMechanism\0"
+    "-XX:-DisableAttachMechanism",
     // Classes found before the archive's, the loader's own among them: the
     // boot class path, modules (one on the module path is bound in as a
     // service provider), the class path from _JAVA_OPTIONS, which comes
     // after -jar's, and class archives, which a jar's size and time satisfy.
-    "-Xbootclasspath\0--patch-module\0--module-path\0-p\0--upgrade-module-path\0-Djava.class.path\0"
-    "-Dsun.boot.class.path\0-Djava.ext.dirs\0-Djava.endorsed.dirs\0-XX:SharedArchiveFile\0-XX:AOTCache\0"
+    "-Xbootclasspath", "--patch-module", "--module-path", "-p", "--upgrade-module-path", "-Djava.class.path",
+    "-Dsun.boot.class.path", "-Djava.ext.dirs", "-Djava.endorsed.dirs", "-XX:SharedArchiveFile", "-XX:AOTCache",
     // Options read from a file, which may hold any of the above.
-    "-XX:Flags\0-XX:VMOptionsFile\0@\0";
-constexpr std::size_t kUnsafeStartCount =
-    static_cast<std::size_t>(std::count(std::begin(kUnsafeStarts), std::end(kUnsafeStarts), '\0')) - 1;
+    "-XX:Flags", "-XX:VMOptionsFile", "@"};
 
 constexpr char lowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -65,16 +64,11 @@ bool complete(Reach reach, std::string_view text) {
 }
 
 // A character that stands for two moves a reach two bits past a text's end.
-constexpr bool fitsAReach(std::string_view texts) {
-  std::size_t length = 0;
-  for (const char c : texts) {
-    length = c == '\0' ? 0 : length + 1;
-    if (length + 2 >= 32) return false;
-  }
-  return true;
+constexpr bool fitsAReach(std::string_view text) {
+  return text.size() + 2 < 32;
 }
-static_assert(fitsAReach({kUnsafeStarts, sizeof kUnsafeStarts}));
-static_assert(std::all_of(kOptionVariables.begin(), kOptionVariables.end(), fitsAReach));
+static_assert(std::all_of(std::begin(kUnsafeStarts), std::end(kUnsafeStarts), fitsAReach));
+static_assert(std::all_of(facts::kOptionVariables.begin(), facts::kOptionVariables.end(), fitsAReach));
 
 }  // namespace
 
@@ -89,9 +83,9 @@ static_assert(std::all_of(kOptionVariables.begin(), kOptionVariables.end(), fits
 // such a character but never inside one. Quotes are dropped and every white
 // space splits, which gives each word the runtime sees, and more.
 bool isUnsafeOptionVariable(const std::string& entry) {
-  std::array<Reach, kOptionVariables.size()> names;
+  std::array<Reach, facts::kOptionVariables.size()> names;
   names.fill(1);
-  std::array<Reach, kUnsafeStartCount> starts{};
+  std::array<Reach, std::size(kUnsafeStarts)> starts{};
   bool inValue = false;
   bool wordStart = false;
   for (const char c : entry) {
@@ -101,17 +95,14 @@ bool isUnsafeOptionVariable(const std::string& entry) {
 
     bool nameEnds = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      nameEnds = nameEnds || (complete(names[i], kOptionVariables[i]) && (unknown || c == '='));
-      names[i] = advance(names[i], kOptionVariables[i], c, unknown);
+      nameEnds = nameEnds || (complete(names[i], facts::kOptionVariables[i]) && (unknown || c == '='));
+      names[i] = advance(names[i], facts::kOptionVariables[i], c, unknown);
     }
 
     if (inValue && !isQuote(c)) {
-      const char* text = kUnsafeStarts;
-      for (Reach& reach : starts) {
-        const std::string_view start(text);
-        reach = advance(reach | (wordStart ? 1 : 0), start, c, unknown);
-        if (complete(reach, start)) return true;
-        text += start.size() + 1;
+      for (std::size_t i = 0; i < starts.size(); ++i) {
+        starts[i] = advance(starts[i] | (wordStart ? 1 : 0), kUnsafeStarts[i], c, unknown);
+        if (complete(starts[i], kUnsafeStarts[i])) return true;
       }
       wordStart = unknown || isSpace(c);
     }

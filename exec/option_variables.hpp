@@ -1,21 +1,14 @@
-// The runtime's option variables, and which of the child's environment
-// entries would hand the runtime, through one of them, code that runs before
-// the loader's first instruction or in the loader's place. No Java code can
-// refuse what the runtime starts before it, so such an entry never reaches
-// the child; every other entry does, unchanged, and the loader's guard
-// judges what it holds.
+// Which of the child's environment entries would hand the runtime, through
+// one of its option variables (facts.txt), code that runs before the loader's
+// first instruction or in the loader's place. No Java code can refuse what
+// the runtime starts before it, so such an entry never reaches the child;
+// every other entry does, unchanged, and the loader's guard judges what it
+// holds.
 #pragma once
 
-#include <array>
 #include <string>
-#include <string_view>
 
 namespace launcher {
-
-// The variables a Java runtime takes start options from: HotSpot reads the
-// first two, the java launcher the third, where it also expands @-files.
-inline constexpr std::array<std::string_view, 3> kOptionVariables = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS",
-                                                                     "JDK_JAVA_OPTIONS"};
 
 // Whether ENTRY ("NAME=value", UTF-8) could be an option variable as the
 // runtime reads it whose words start an agent or a debugger, open the attach

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "facts.hpp"
 #include "option_variables.hpp"
 #include "utf.hpp"
 
@@ -64,7 +65,7 @@ std::vector<std::string> options(const std::string& value) {
 // Whether the narrow entry, as the C runtime's getenv finds an option
 // variable in it, holds an option that begins with an unsafe start.
 bool readsUnsafe(const std::string& narrow) {
-  for (const std::string_view name : launcher::kOptionVariables) {
+  for (const std::string_view name : launcher::facts::kOptionVariables) {
     if (narrow.size() <= name.size() || narrow[name.size()] != '=' ||
         !beginsWith(narrow, std::string(name))) {
       continue;

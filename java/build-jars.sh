@@ -6,11 +6,29 @@
 # Java 8. Entries are listed in sorted order with one fixed date, so the
 # same sources, template and JDK give the same jars.
 # JAVAC and JAR may name the tools; otherwise they are taken from PATH.
+#
+#   build-jars.sh [--admit OPTION]... OUT_DIR [LAUNCHER_TEMPLATE.exe]
+#
+# --admit builds, for a benchmark, a loader whose guard also admits OPTION
+# exactly as written (bench/loader_startup.py's class-load log); the jars
+# of every shipment are built without it, and --version names such a build.
 set -eu
 
-if [ $# -ne 1 ] && [ $# -ne 2 ]; then
-    echo "usage: $0 OUT_DIR [LAUNCHER_TEMPLATE.exe]" >&2
+usage() {
+    echo "usage: $0 [--admit OPTION]... OUT_DIR [LAUNCHER_TEMPLATE.exe]" >&2
     exit 2
+}
+admitted=""
+while [ $# -gt 0 ] && [ "$1" = "--admit" ]; do
+    [ $# -ge 2 ] || usage
+    case "$2" in
+        *\"* | *\\* | "") echo "build-jars.sh: --admit takes an option without quotes or backslashes" >&2; exit 2 ;;
+    esac
+    admitted="$admitted${admitted:+, }\"$2\""
+    shift 2
+done
+if [ $# -ne 1 ] && [ $# -ne 2 ]; then
+    usage
 fi
 
 javac=${JAVAC:-javac}
@@ -68,12 +86,69 @@ make_jar() { # JAR_FILE MAIN_CLASS DIR
     )
 }
 
+# The facts the loader and the packer share with the launcher and the tests,
+# as a class made from facts.txt: a name such as record.md5 becomes
+# RECORD_MD5; text a String, words a list of them, number an int, bytes a
+# method that gives a fresh array.
+mkdir -p "$work/generated/vrelrt/loader/base"
+facts_java=$work/generated/vrelrt/loader/base/Facts.java
+awk '
+    /^[ \t]*(#|$)/ { next }
+    NF < 3 || ($2 != "text" && $2 != "words" && $2 != "number" && $2 != "bytes") {
+        print "build-jars.sh: facts.txt: not NAME TYPE VALUE...: " $0 > "/dev/stderr"; failed = 1; exit 1
+    }
+    {
+        id = toupper($1); gsub(/\./, "_", id)
+        if ($2 == "number") {
+            print "    public static final int " id " = " $3 ";"
+        } else if ($2 == "bytes") {
+            camel = ""; n = split(tolower($1), parts, ".")
+            for (i = 1; i <= n; i++) camel = camel (i == 1 ? parts[i] : toupper(substr(parts[i], 1, 1)) substr(parts[i], 2))
+            list = ""
+            for (i = 3; i <= NF; i++) list = list (i > 3 ? ", " : "") "(byte) 0x" $i
+            print "    public static byte[] " camel "() {"
+            print "        return new byte[] {" list "};"
+            print "    }"
+        } else {
+            list = ""
+            for (i = 3; i <= NF; i++) {
+                # A backslash written as Java writes one in a string.
+                n = split($i, pieces, "\\"); word = pieces[1]
+                for (j = 2; j <= n; j++) word = word "\\\\" pieces[j]
+                list = list (i > 3 ? ", " : "") "\"" word "\""
+            }
+            if ($2 == "text") {
+                print "    public static final String " id " = " list ";"
+            } else {
+                print "    public static final List<String> " id " = Collections.unmodifiableList(Arrays.asList(" list "));"
+            }
+        }
+    }
+' "$root/facts.txt" >"$work/facts.body"
+{
+    printf '%s\n' "package vrelrt.loader.base;" "" "import java.util.Arrays;" "import java.util.Collections;" \
+        "import java.util.List;" "" "/** Made by java/build-jars.sh from facts.txt, the one home of these values. */" \
+        "public final class Facts {" "    private Facts() {" "    }" ""
+    cat "$work/facts.body"
+    printf '}\n'
+} >"$facts_java"
+
+# What a benchmark's build admits beyond the guard's table; nothing in any other.
+mkdir -p "$work/generated/vrelrt/loader/guard"
+build_admitted=$work/generated/vrelrt/loader/guard/BuildAdmitted.java
+printf '%s\n' "package vrelrt.loader.guard;" "" "import java.util.Arrays;" "import java.util.Collections;" \
+    "import java.util.List;" "" \
+    "/** Made by java/build-jars.sh: the options a benchmark's build admits beyond the table; none in any other. */" \
+    "public final class BuildAdmitted {" \
+    "    public static final List<String> OPTIONS = Collections.unmodifiableList(Arrays.<String>asList($admitted));" "" \
+    "    private BuildAdmitted() {" "    }" "}" >"$build_admitted"
+
 # The loader's URL handler provider extends a class Java 9 brought; only a
 # Java 9 or later runtime ever loads it (through the archive's service entry),
 # so it is compiled against this JDK's own classes, still as Java 8 bytecode.
-provider=$here/loader/src/vrelrt/loader/VrelHandlerProvider.java
+provider=$here/loader/src/vrelrt/loader/protocol/VrelHandlerProvider.java
 # shellcheck disable=SC2046 # source paths hold no spaces
-compile -d "$work/packer" $(find "$here/loader/src" -name '*.java' ! -path "$provider" | LC_ALL=C sort)
+compile -d "$work/packer" "$facts_java" "$build_admitted" $(find "$here/loader/src" -name '*.java' ! -path "$provider" | LC_ALL=C sort)
 # No --release here, so -options: javac would warn of the missing boot class path.
 javac_strict -source "$release" -target "$release" -Xlint:all,-options -cp "$work/packer" -d "$work/packer" "$provider"
 (cd "$work/packer" && find vrelrt/loader -name '*.class' | LC_ALL=C sort) >"$work/loader-classes.list"

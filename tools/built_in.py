@@ -1,57 +1,53 @@
-"""What every launcher runs, read from its one home, exec/built_in.cpp and
-exec/built_in.hpp, for the scripts and tests written in Python: the archive's
-name, the runtime's executable and its arguments. The option variables a
-runtime reads come from the loader's guard, which judges them.
+"""What every launcher has built in and shares with the packer, the loader
+and the tests, read from its one home, facts.txt: the archive's name, the
+runtime's executable and its options, the option variables a runtime reads,
+and the settings record's marker, layout version and capacities.
 
-Importing it parses those sources; a source that no longer has the expected
-shape fails loudly here rather than leaving a stale copy somewhere else.
+Importing it reads that file; a line not of the form NAME TYPE VALUE...
+fails loudly here rather than being passed over.
 """
 import pathlib
-import re
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-_HEADER = ROOT / "exec" / "built_in.hpp"
-_SOURCE = ROOT / "exec" / "built_in.cpp"
-_GUARD = ROOT / "java" / "loader" / "src" / "vrelrt" / "loader" / "RuntimeGuard.java"
+FACTS_FILE = ROOT / "facts.txt"
 
 
-def _unescape(literal):
-    return re.sub(r"\\(.)", r"\1", literal)
+def read_facts(path=FACTS_FILE):
+    """{name: value}: text a str, words a tuple of them, number an int, bytes bytes."""
+    facts = {}
+    for number, line in enumerate(path.read_text().splitlines(), 1):
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            continue
+        if len(words) < 3 or words[1] not in ("text", "words", "number", "bytes"):
+            raise RuntimeError("%s:%d: not NAME TYPE VALUE...: %s" % (path, number, line))
+        name, kind, values = words[0], words[1], words[2:]
+        if kind == "text":
+            facts[name] = values[0]
+        elif kind == "words":
+            facts[name] = tuple(values)
+        elif kind == "number":
+            facts[name] = int(values[0])
+        else:
+            facts[name] = bytes(int(value, 16) for value in values)
+    return facts
 
 
-def _archive_name():
-    match = re.search(r'kArchiveName\s*=\s*"((?:[^"\\]|\\.)*)"', _HEADER.read_text())
-    if not match:
-        raise RuntimeError("%s: no kArchiveName" % _HEADER)
-    return _unescape(match.group(1))
-
-
-def _launch_args(archive_name):
-    match = re.search(r"launchArgs\s*=\s*\{(.*?)\};", _SOURCE.read_text(), re.S)
-    if not match:
-        raise RuntimeError("%s: no launchArgs" % _SOURCE)
-    args = []
-    for literal, name in re.findall(r'"((?:[^"\\]|\\.)*)"|(std::string\(kArchiveName\))', match.group(1)):
-        args.append(archive_name if name else _unescape(literal))
-    return args
-
-
-def _option_variables():
-    match = re.search(r"OPTION_VARIABLES\s*=\s*\{(.*?)\};", _GUARD.read_text(), re.S)
-    if not match:
-        raise RuntimeError("%s: no OPTION_VARIABLES" % _GUARD)
-    return tuple(re.findall(r'"([^"]*)"', match.group(1)))
-
-
-ARCHIVE_NAME = _archive_name()
-LAUNCH_ARGS = _launch_args(ARCHIVE_NAME)
-# Entry 1 is the runtime, as the launcher names it (relative, no extension).
-JAVA = LAUNCH_ARGS[1]
-# Its arguments, "-jar" and the archive's name among them.
-RUNTIME_ARGS = LAUNCH_ARGS[2:]
+FACTS = read_facts()
+ARCHIVE_NAME = FACTS["archive.name"]
+# Entry 0 stands for the launcher, entry 1 is the runtime, as the launcher names it (relative, no extension).
+JAVA = FACTS["runtime"]
 # The options before "-jar": what the launcher sets in every runtime.
-RUNTIME_OPTIONS = RUNTIME_ARGS[:RUNTIME_ARGS.index("-jar")]
+RUNTIME_OPTIONS = list(FACTS["runtime.options"])
+# The runtime's arguments, "-jar" and the archive's name among them.
+RUNTIME_ARGS = RUNTIME_OPTIONS + ["-jar", ARCHIVE_NAME]
+LAUNCH_ARGS = ["-", JAVA] + RUNTIME_ARGS
 # The command line the runtime receives: no entry needs quoting.
 COMMAND_LINE = " ".join(LAUNCH_ARGS[1:])
 # The variables a Java runtime takes options from.
-OPTION_VARIABLES = _option_variables()
+OPTION_VARIABLES = FACTS["option.variables"]
+# The settings record: its marker, layout version, and each field's capacity in the record's order.
+RECORD_MARKER = FACTS["record.marker"]
+RECORD_VERSION = FACTS["record.version"]
+RECORD_FIELDS = ("md5", "sha1", "algorithm", "keysize", "ivsize", "password")
+RECORD_CAPACITIES = tuple(FACTS["record." + field] for field in RECORD_FIELDS)

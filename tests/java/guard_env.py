@@ -2,12 +2,14 @@
 their own, every form its secrets can take in memory or in a file, the class
 files of the jar it was packed from, a scan of folders for any of them, the
 runtime started as the launcher starts it from a folder of the case's own,
-and many such runs at once.
+many such runs at once, and a runtime linked for a suite, its java.security
+listing the providers the suite puts there.
 """
 import concurrent.futures
 import hashlib
 import hmac
 import os
+import re
 import struct
 import subprocess
 import tempfile
@@ -36,6 +38,31 @@ def jdk_tool(name, java=None):
     return str(Path(found or java).resolve().with_name(name))
 
 
+def link_runtime(home, modules, module_path=None):
+    """This machine's JDK linked by jlink into home with the modules, which
+    may include those of a module path of the suite's own."""
+    module_options = ["--module-path", str(module_path)] if module_path else []
+    subprocess.run([jdk_tool("jlink"), *module_options, "--add-modules", modules, "--output", str(home)],
+                   check=True, capture_output=True, timeout=300)
+
+
+def security_file(home):
+    return Path(home) / "conf" / "security" / "java.security"
+
+
+def provider_list(home):
+    """(the providers a runtime's java.security lists, in order; its other lines)."""
+    text = security_file(home).read_text()
+    listed = [m.group(1).strip() for m in re.finditer(r"^security\.provider\.\d+=(.*)$", text, re.M)]
+    return listed, [line for line in text.splitlines() if not line.startswith("security.provider.")]
+
+
+def write_provider_list(home, providers, others):
+    """The runtime's java.security: its other lines, then the providers numbered in order."""
+    numbered = ["security.provider.%d=%s" % (i + 1, provider) for i, provider in enumerate(providers)]
+    security_file(home).write_text("\n".join(others + numbered) + "\n")
+
+
 class OptionJudge:
     """The loader's own table asked about options directly, in one runtime:
     {option: its refusal, or None}. Reaches the options no runtime here
@@ -45,13 +72,29 @@ class OptionJudge:
         self.jar = build_jar(Path(folder), OPTION_JUDGE, ["Main-Class: OptionJudge"])
 
     def __call__(self, options):
+        return {option: verdict or None for option, verdict in zip(options, self._ask([], options))}
+
+    def admitting(self, options):
+        """{option: the names of the table's rows and kinds that admit it}."""
+        return {option: [name for name in line.split("\t") if name]
+                for option, line in zip(options, self._ask(["admitting"], options))}
+
+    def rows(self):
+        """The names of the table's rows and kinds that admit, as admitting() gives them."""
+        return self._ask(["rows"], [])
+
+    def watched(self):
+        """The flags the loader reads in effect, which no start option may set."""
+        return self._ask(["watched"], [])
+
+    def _ask(self, mode, options):
         classpath = os.pathsep.join([str(common.CONFIG["jars"] / "packer.jar"), str(self.jar)])
-        result = subprocess.run([common.CONFIG["java"], "-cp", classpath, "OptionJudge"],
+        result = subprocess.run([common.CONFIG["java"], "-cp", classpath, "OptionJudge", *mode],
                                 input="".join(option + "\n" for option in options).encode(), capture_output=True,
                                 timeout=120, check=True)
-        verdicts = result.stdout.decode().splitlines()
-        assert len(verdicts) == len(options), result.stderr
-        return {option: verdict or None for option, verdict in zip(options, verdicts)}
+        lines = result.stdout.decode().splitlines()
+        assert not options or len(lines) == len(options), result.stderr
+        return lines
 
 
 def expand(key, label, length):

@@ -25,7 +25,7 @@ LOADER_PREFIX = "vrelrt/loader/"
 HEADER = "VREL-INF/header"
 
 # Exit codes the loader documents for its own refusals.
-MALFORMED_KEY_BLOCK, CIPHER_UNAVAILABLE, WRONG_PASSWORD, ARCHIVE_DAMAGED, WATCHED = 3, 4, 5, 6, 8
+MALFORMED_KEY_BLOCK, CIPHER_UNAVAILABLE, WRONG_PASSWORD, ARCHIVE_DAMAGED, RUNTIME_FAILED, WATCHED = 3, 4, 5, 6, 7, 8
 
 # Filled by run_suite from the command line: jars (a folder holding packer.jar
 # and sample-app.jar), java, and each suite's own options (pack_jar, the

@@ -1,7 +1,7 @@
 """Builds the probe application (tests/java/probe) the way a vendor ships
 one: a main jar whose Class-Path names its library jars (one of them naming
-another, one kept plain, one signed and time-stamped, one missing until
-the application is packed) and a folder, with
+another, one kept plain, one signed and time-stamped, one missing) and a folder,
+with
 directory entries, a multi-release class, per-package manifest sections,
 entries of chosen times; compiled by the machine's javac for a given
 release. The jars are written entry by entry with zipfile, so the test
@@ -28,6 +28,8 @@ MAIN_MANIFEST = ("Manifest-Version: 1.0\r\nMain-Class: %s\r\nClass-Path: %s\r\nM
                  "Name: probe/sealed/\r\nSealed: true\r\nImplementation-Title: sealed-section\r\n\r\n"
                  % (MAIN_CLASS, CLASS_PATH))
 KEYSTORE_PASSWORD = "probe-store"
+# An entry whose name its URL must encode (UrlChecks.ODD_NAME): a space, a percent sign, letters beyond ASCII.
+ODD_NAME = "probe/data/odd name 100% \u00fc\u20ac.txt"
 # Entries of the sizes around the archive's boundaries: a cipher block, 64 KiB (SizeChecks reads them).
 SIZES = (0, 1, 15, 16, 17, 65535, 65536, 65537)
 
@@ -47,7 +49,7 @@ def run(args, **options):
 
 def compile_probe(java, release, classes):
     """The probe's classes for RELEASE; the multi-release class for 9 in classes/v9."""
-    sources = sorted(str(p) for folder in ("main", "liba", "libb", "libc", "plain", "signed", "extra")
+    sources = sorted(str(p) for folder in ("main", "liba", "libb", "libc", "plain", "signed", "extra", "intruder")
                      for p in (SOURCES / folder).rglob("*.java"))
     run([tool(java, "javac"), "--release", release, "-nowarn", "-d", classes / "all"] + sources)
     run([tool(java, "javac"), "--release", "9", "-nowarn", "-cp", classes / "all", "-d", classes / "v9",
@@ -107,6 +109,7 @@ def build(java, release, folder, keystore, tsa_url):
     main += [("probe/data/" + name, (resources / name).read_bytes()) for name in ("a.xsd", "b.xsd", "a.xml", "a.dtd")]
     main += [("probe/data/page.bin", (resources / "page.bin").read_bytes()),
              ("probe/note.txt", (resources / "note.txt").read_bytes()),
+             (ODD_NAME, b"a name its URL encodes"),
              ("probe/mr.txt", b"base resource"),
              ("probe/timed/Script.src", b"print 1"), ("probe/timed/Script.cls", b"compiled"),
              ("META-INF/versions/9/probe/Mr.class", (classes / "v9" / "probe" / "Mr.class").read_bytes()),
@@ -129,7 +132,8 @@ def build(java, release, folder, keystore, tsa_url):
               lib_manifest("lib-plain"))
     write_jar(lib / "signed.jar", classes_of(root, "probe/signed"), lib_manifest("lib-signed"))
     # No Class-Path names it: the probe adds it to its class loader at run time.
-    write_jar(lib / "extra.jar", classes_of(root, "probe/extra") + [("probe/extra/e.txt", b"added at run time")],
+    write_jar(lib / "extra.jar", classes_of(root, "probe/extra") + [("probe/extra/e.txt", b"added at run time"),
+                                                                ("dup.txt", b"extra")],
               lib_manifest("lib-extra"))
     sign(java, lib / "signed.jar", keystore, tsa_url)
     (folder / "conf").mkdir()
@@ -149,8 +153,21 @@ def sign(java, jar, store, tsa_url):
     run([tool(java, "jarsigner"), "-keystore", store, "-storepass", KEYSTORE_PASSWORD, "-tsa", tsa_url, jar, "probe"])
 
 
-def add_late_jar(folder):
-    """lib/missing.jar, which the Class-Path names and which is not there when the application is packed:
-    a vendor may ship it beside the archive later, as the runtime would find it beside the jar."""
-    write_jar(folder / "lib" / "missing.jar", [("probe/late/late.txt", b"from a jar put there after packing")],
-              lib_manifest("lib-late"))
+def intruder_entries(main_jar):
+    """The class and service file of a provider of the probe's service that no jar of the probe holds: what
+    someone who can write the shipment's folder would put there. Taken from the classes the probe whose main
+    jar is MAIN_JAR was built from."""
+    root = main_jar.parent.parent / ("classes-" + main_jar.parent.name) / "all"
+    return classes_of(root, "probe/intruder") + [("META-INF/services/probe.Service", b"probe.intruder.Intruder\n")]
+
+
+def write_intruder_jar(path, main_jar, entries=()):
+    """A jar of the intruder (and ENTRIES) at PATH."""
+    write_jar(path, list(entries) + intruder_entries(main_jar), lib_manifest("lib-intruder"))
+
+
+def write_intruder_folder(folder, main_jar):
+    """The intruder's class and service file as files under FOLDER."""
+    for name, data in intruder_entries(main_jar):
+        (folder / name).parent.mkdir(parents=True, exist_ok=True)
+        (folder / name).write_bytes(data)

@@ -6,14 +6,15 @@ their connections, directory and multi-release entries, manifests,
 packages, code sources and signers, class-path order and services, each
 jar as a class-path scanner lists it through its jar: connection, entries
 of every size, the context loaders of other threads, and the way a launch
-fails. It runs compiled for 17 and for 8 on the suite's runtime, the
-report also in a time zone other than UTC and on each JDK of another release
-installed beside it (25 beside 17, 17 beside 25); no run leaves or holds a
-decrypted byte in a file.
+fails; packed alone, what the runtime's own loader gives. It runs compiled
+for 17 and for 8 on the suite's runtime, the report also in a time zone
+other than UTC and on each JDK of another release installed beside it (25
+beside 17, 17 beside 25); no run leaves or holds a decrypted byte in a file.
 
     python3 tests/java/test_as_from_its_jars.py --jars OUT_DIR [--java JAVA]
 """
 import concurrent.futures
+import hashlib
 import os
 import re
 import shutil
@@ -31,7 +32,7 @@ RELEASES = ("17", "8")
 MODES = (("report", {}), ("uncaught exception", {"PROBE_MODE": "throw"}),
          ("missing class", {"PROBE_MODE": "missing"}), ("failing static initialiser", {"PROBE_CLINIT": "1"}),
          ("own stack trace", {"PROBE_MODE": "selftrace"}), ("loader urls", {"PROBE_MODE": "urls"}),
-         ("jar cache", {"PROBE_MODE": "jarcache"}))
+         ("jar cache", {"PROBE_MODE": "jarcache"}), ("system resources", {"PROBE_MODE": "system"}))
 # The report again, compiled for 17: where the runtime reads a jar's local times in its own zone, and on
 # each other release installed (its common pool, its multi-release versions).
 ZONE = "America/New_York"
@@ -79,8 +80,6 @@ def shipments(java, release, tmp, store, tsa_url):
     # to its class loader itself.
     shutil.copytree(plain / "conf", packed / "conf")
     shutil.copy(plain / "lib" / "extra.jar", packed / "lib" / "extra.jar")
-    for folder in (plain, packed):
-        probe_build.add_late_jar(folder)
     return plain, packed, packer
 
 
@@ -101,6 +100,11 @@ def both_ways(shipment, env, java, tmp):
 
 def lines(data):
     return data.decode("utf-8", "replace").splitlines()
+
+
+def digest(data):
+    """As the probe's Report.digest prints a content: its length and the start of its SHA-256."""
+    return "%d %s" % (len(data), hashlib.sha256(data).hexdigest()[:12])
 
 
 def reports():
@@ -143,6 +147,16 @@ class RunsAsFromItsJars(common.ToolTestCase):
             ("type %sprobe/Probe.class" % main, "application/java-vm"),
             ("type %sprobe/data/page.bin" % main, "image/gif"),
             ("times", "compiled is newer: true"),
+            ("modified %sprobe/note.txt" % main, "as its jar file true"),
+            ("jar spelled Path.toUri", "a note beside the data"),
+            ("jar spelled localhost", "a note beside the data"),
+            ("jar spelled ~", "a note beside the data"),
+            # From the jars the runtime's handler fails: 25 refuses the URL, 17 asks the probe's proxy selector.
+            ("jar spelled another host", "Exception"),
+            ("odd name url", main + "probe/data/odd%20name%20100%25%20%c3%bc%e2%82%ac.txt"),
+            ("odd name URI", main + "probe/data/odd%20name%20100%25%20%c3%bc%e2%82%ac.txt"),
+            ("odd name reads", "a name its URL encodes"),
+            ("odd name reparsed reads", "a name its URL encodes"),
             ("dir without slash", main + "probe/data"),
             ("dirs in every jar", "[%sprobe/data/, jar:HOME/lib/a.jar!/probe/data]" % main),
             ("dir of a jar without dir entries", "null"),
@@ -159,8 +173,7 @@ class RunsAsFromItsJars(common.ToolTestCase):
             ("code source probe.liba.AService", "HOME/lib/a.jar [] signers []"),
             ("code source probe.signed.S", "CN=Probe Signer,O=Probe"),
             ("time stamp probe.signed.S", "[by [O=Probe,CN=Probe Time Stamps] at 20"),
-            ("jar put there after packing",
-             "jar:HOME/lib/missing.jar!/probe/late/late.txt from a jar put there after packing"),
+            ("jar missing from the Class-Path", "null null"),
             ("all dups", "[a, c, b]"),
             ("services", "[main, a, b]"),
             ("plain jar resource", "jar:HOME/lib/plain.jar!/probe/plain/p.txt"),
@@ -169,13 +182,15 @@ class RunsAsFromItsJars(common.ToolTestCase):
             ("scan HOME/probe.jar", "HOME/probe.jar "),
             ("scan HOME/probe.jar", "probe/data/ 0 "),
             ("scan HOME/lib/c.jar", "HOME/lib/c.jar 3 entries, title lib-c"),
-            ("scan HOME/lib/missing.jar", "HOME/lib/missing.jar 4 entries, title lib-late"),
             ("scan HOME/lib/plain.jar", "title lib-plain"),
             ("scan HOME/conf/", "folder [settings.txt]"),
             ("folder connection probe/data", "probe/data/ true 0 HOME/probe.jar reads 0 "),
             ("root connection", "null null HOME/probe.jar x-java/jar java.io.IOException"),
             ("signed entry in its jar file", "before reading null, after 1 signer 1 certificates, fresh entry 1"),
             ("closed jar file", "java.lang.IllegalStateException"),
+            # ZipFile finds an entry it is handed by name: a's dup.txt, and none for a name a lacks.
+            ("jar file of a.jar, entries of b.jar", "[dup.txt 1 ca978112ca1b, probe/libb/BService.class null]"),
+            ("added jar after the class path", "first a, all [a, c, b, extra]"),
             ("jar from URL text", "HOME/probe.jar"),
             ("parallel stream", "[class true, resource true, services 3]"),
             ("async", "[class true, resource true, services 3]"),
@@ -191,7 +206,8 @@ class RunsAsFromItsJars(common.ToolTestCase):
         order = [line.split(": ", 1)[0] for line in lines(FIXTURE["runs"][("17", "report")][0].stdout)
                  if line.startswith("scan ")]
         self.assertEqual(order, ["scan HOME/" + jar for jar in ("probe.jar", "lib/a.jar", "lib/c.jar", "lib/missing.jar",
-                                                                "lib/b.jar", "lib/plain.jar", "lib/signed.jar", "conf/")])
+                                                                "lib/b.jar", "lib/plain.jar", "lib/signed.jar",
+                                                                "conf/")])
 
     def test_the_loader_lists_its_class_path_as_urls(self):
         """From the jars the runtime's own loader is no URLClassLoader; the archive's lists every element in
@@ -206,6 +222,31 @@ class RunsAsFromItsJars(common.ToolTestCase):
             "after addURL: [%s]" % ", ".join(class_path + ["HOME/lib/extra.jar"]),
             "added resource: jar:HOME/lib/extra.jar!/probe/extra/e.txt added at run time",
             "added class: from the application's loader, code source HOME/lib/extra.jar"])
+
+    def test_urls_into_the_archive_file_find_its_own_entries(self):
+        """Packed alone, as from the jars the runtime's loader holds the application and no loader of ours. From
+        the archive ClassLoader.getSystemResource gives the archive file's own entries; a URL made again from such
+        a URL's text finds the main jar's entry where the main jar has one (its manifest) and the archive's own
+        otherwise (the loader's classes)."""
+        boot, manifest = ("system resource " + name for name in ("vrelrt/loader/Boot.class", "META-INF/MANIFEST.MF"))
+        for release in RELEASES:
+            runs = FIXTURE["runs"][(release, "system resources")]
+            with self.subTest(release=release):
+                self.assertEqual([(run.returncode, run.stderr) for run in runs], [(0, b""), (0, b"")])
+                plain, packed = (dict(line.split(": ", 1) for line in lines(run.stdout)) for run in runs)
+                self.assertEqual(plain[boot], "null")
+                plain_folder, packed_folder, _ = FIXTURE["shipments"][release]
+                with zipfile.ZipFile(packed_folder / "probe.jar") as archive, \
+                        zipfile.ZipFile(plain_folder / "probe.jar") as main_jar:
+                    own_class, own_manifest = (digest(archive.read(name)) for name in (
+                        "vrelrt/loader/Boot.class", "META-INF/MANIFEST.MF"))
+                    main_manifest = digest(main_jar.read("META-INF/MANIFEST.MF"))
+                self.assertNotEqual(own_manifest, main_manifest)
+                self.assertEqual(packed, {
+                    boot: "jar:HOME/probe.jar!/vrelrt/loader/Boot.class reads %s, by its text %s"
+                          % (own_class, own_class),
+                    manifest: "jar:HOME/probe.jar!/META-INF/MANIFEST.MF reads %s, by its text %s"
+                              % (own_manifest, main_manifest)})
 
     def test_the_runtimes_copy_of_a_jar_never_takes_a_sealed_one(self):
         """A jar entry reached through a protocol that hands out the loader's resources: from the jars the
@@ -232,7 +273,7 @@ class RunsAsFromItsJars(common.ToolTestCase):
         for release, (_, packed, _) in FIXTURE["shipments"].items():
             with self.subTest(release=release):
                 self.assertEqual(sorted(str(p.relative_to(packed)) for p in packed.rglob("*") if p.is_file()),
-                                 ["conf/settings.txt", "lib/extra.jar", "lib/missing.jar", "lib/plain.jar", "probe.jar"])
+                                 ["conf/settings.txt", "lib/extra.jar", "lib/plain.jar", "probe.jar"])
 
     def test_failed_launches_print_as_from_the_jar(self):
         for release in RELEASES:
@@ -289,6 +330,83 @@ class RefusesToStartAsTheLauncherDoes(common.ToolTestCase):
                 self.assertIn(fragment, from_jar.stderr.decode())
                 self.assertEqual((from_archive.returncode, from_archive.stdout, from_archive.stderr),
                                  (from_jar.returncode, from_jar.stdout, from_jar.stderr))
+
+
+class NothingBesideTheArchiveRunsUnverified(common.ToolTestCase):
+    """What someone who can write the shipment's folder puts beside the archive: a jar where the Class-Path names
+    one that was missing at packing, a jar kept plain altered, a class and its service file in a folder of the
+    Class-Path. From the jars each runs in the application's loader (so the attack is real); from the archive
+    none does, unless the vendor packed the folder with its code admitted."""
+
+    SERVICES_AS_PACKED = "services: [main, a, b]"
+
+    def run_intruded(self, name, intrude, *pack_options):
+        """(plain run, packed run, marker paths) with intrude(folder, main jar) applied to copies of both."""
+        tmp = Path(tempfile.mkdtemp(prefix=name.replace(" ", "-") + "-", dir=FIXTURE["tmp"].name))
+        source = FIXTURE["shipments"]["17"][0]
+        plain, packed = tmp / "plain", tmp / "packed"
+        shutil.copytree(source, plain)
+        packed.mkdir()
+        packing = common.pack(plain / "probe.jar", common.COMMITTED_KEY, packed / "probe.jar",
+                              "--plain", plain / "lib" / "plain.jar", *pack_options)
+        self.assertEqual(packing.returncode, 0, packing.stderr)
+        shutil.copytree(plain / "conf", packed / "conf")
+        results, markers = [], []
+        for folder, block in ((plain, b""), (packed, common.key_block(FIXTURE["fields"]))):
+            intrude(folder, source / "probe.jar")
+            marker = tmp / (folder.name + ".marker")
+            results.append(common.run_jar(folder / "probe.jar", block, cwd=folder, timeout=RUN_SECONDS,
+                                          env={"INTRUDER_MARKER": str(marker)}))
+            markers.append(marker)
+        return results[0], results[1], markers
+
+    def assert_intruder_ran_from_the_jars(self, plain, marker):
+        self.assertEqual(plain.returncode, 0, plain.stderr)
+        self.assertTrue(marker.exists(), "the intruder never ran from the jars: the test shows nothing")
+        self.assertIn("intruder", [l for l in lines(plain.stdout) if l.startswith("services: ")][0])
+
+    def test_no_code_put_beside_the_archive_runs(self):
+        def late_jar(folder, main):
+            probe_build.write_intruder_jar(folder / "lib" / "missing.jar", main)
+
+        def altered_plain_jar(folder, main):
+            jar = folder / "lib" / "plain.jar"
+            with zipfile.ZipFile(jar) as original:
+                entries = [(n, original.read(n)) for n in original.namelist()
+                           if n != "META-INF/MANIFEST.MF" and not n.endswith("/")]
+            probe_build.write_intruder_jar(jar, main, entries)
+
+        def folder_code(folder, main):
+            probe_build.write_intruder_folder(folder / "conf", main)
+
+        # (name, what is put there, the packed run's exit code and first line of errors, or None: as packed)
+        cases = [("jar where a missing Class-Path entry points", late_jar, 0, None),
+                 ("plain jar altered after packing", altered_plain_jar, 6, "shipment altered: the jar kept plain at "),
+                 ("class and service file in a folder", folder_code, 0, None)]
+        for name, intrude, exit_code, refusal in cases:
+            with self.subTest(name):
+                plain, packed, (plain_marker, packed_marker) = self.run_intruded(name, intrude)
+                self.assert_intruder_ran_from_the_jars(plain, plain_marker)
+                self.assertFalse(packed_marker.exists(), "the intruder ran from the archive")
+                self.assertEqual(packed.returncode, exit_code, packed.stderr)
+                if refusal is None:
+                    self.assertEqual(packed.stderr, b"")
+                    self.assertIn(self.SERVICES_AS_PACKED, lines(packed.stdout))
+                else:
+                    # What the report printed before it reached the jar stays; the refusal is the one line.
+                    self.assertEqual(len(lines(packed.stderr)), 1, packed.stderr)
+                    self.assertIn(refusal, lines(packed.stderr)[0])
+                    self.assertIn(str(Path("lib") / "plain.jar"), packed.stderr.decode())
+
+    def test_a_folders_code_runs_once_the_vendor_admits_it(self):
+        plain, packed, (plain_marker, packed_marker) = self.run_intruded(
+            "admitted folder", lambda folder, main: probe_build.write_intruder_folder(folder / "conf", main),
+            "--admit-code", "conf/")
+        self.assert_intruder_ran_from_the_jars(plain, plain_marker)
+        self.assertEqual((packed.returncode, packed.stderr), (0, b""))
+        self.assertTrue(packed_marker.exists())
+        services = [l for l in lines(plain.stdout) if l.startswith("services: ")]
+        self.assertEqual([l for l in lines(packed.stdout) if l.startswith("services: ")], services)
 
 
 class PackerSaysWhatItCannotKeep(common.ToolTestCase):

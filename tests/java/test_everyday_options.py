@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """What users and vendors set for everyday reasons runs the packed
 application as the plain jar runs with it: a proxy, TLS, an encoding, a
-language, heap and stack sizes, each collector and its tuning, the
-collector's logs, the compiler's limits, assertions. Every row the loader's
-table admits has an option here. Each group of options runs on every JDK
+language, heap and stack sizes, each collector and its tuning (a widely
+copied G1 set among them), the collector's logs, the compiler's limits and
+modes, the runtime's class data archive, assertions. Every row and every kind
+of flag the loader's table admits has an option here. Each group of options
+runs on every JDK
 installed here (17 and 25) that has them, through each variable a runtime
 reads options from, on the command line, and as the runtime's own options
 (jlink --add-options), with the plain jar's output; options of releases not
@@ -12,7 +14,6 @@ installed are asked of the loader's table directly.
     python3 tests/java/test_everyday_options.py --jars OUT_DIR [--java JAVA]
 """
 
-import re
 import shutil
 import subprocess
 import sys
@@ -21,11 +22,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import guard_env  # noqa: E402
-from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, OPTION_VARIABLES, REPO, installed_runtimes, run_suite  # noqa: E402
+from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, OPTION_VARIABLES, installed_runtimes, run_suite  # noqa: E402
 
 COMMAND_LINE, JLINK = "command line", "jlink --add-options"
 SOURCES = list(OPTION_VARIABLES) + [COMMAND_LINE, JLINK]
-TABLE = REPO / "java" / "loader" / "src" / "vrelrt" / "loader" / "AdmittedOptions.java"
 # Modules a vendor's runtime must have, and all the sample needs.
 MODULES = "java.base,java.management,jdk.management"
 
@@ -63,7 +63,9 @@ EVERYDAY = [
                                 "-XX:MaxMetaspaceSize=256m", "-XX:CompressedClassSpaceSize=256m",
                                 "-XX:MaxDirectMemorySize=256m", "-XX:+UseCompressedOops",
                                 "-XX:+UseCompressedClassPointers", on("-XX:+UseCompactObjectHeaders", since=24),
-                                "-XX:+UseTLAB", "-XX:+ResizeTLAB", "-XX:TLABSize=64k", "-XX:StringTableSize=100003",
+                                "-XX:+UseTLAB", "-XX:+ResizeTLAB", "-XX:TLABSize=64k", "-XX:MinTLABSize=4k",
+                                "-XX:+ZeroTLAB", "-XX:-ResizePLAB", "-XX:YoungPLABSize=4096",
+                                "-XX:MinMetaspaceFreeRatio=30", "-XX:StringTableSize=100003",
                                 "-XX:SoftRefLRUPolicyMSPerMB=500", "-XX:MaxRAMPercentage=50",
                                 "-XX:InitialRAMPercentage=12.5", "-XX:MinRAMPercentage=25", "-XX:MaxRAM=4g",
                                 "-XX:+AlwaysPreTouch", "-XX:+UseLargePages", "-XX:LargePageSizeInBytes=2m",
@@ -75,15 +77,31 @@ EVERYDAY = [
                            "-XX:G1PeriodicGCInterval=60000", "-XX:+ParallelRefProcEnabled",
                            "-XX:+UseStringDeduplication", "-XX:ParallelGCThreads=2", "-XX:ConcGCThreads=1",
                            "-XX:+UseDynamicNumberOfGCThreads", "-XX:SoftMaxHeapSize=256m",
-                           "-XX:+DisableExplicitGC", "-XX:+ExplicitGCInvokesConcurrent"]),
+                           "-XX:+DisableExplicitGC", "-XX:+ExplicitGCInvokesConcurrent",
+                           "-XX:G1ConcRefinementThreads=2", "-XX:G1OldCSetRegionThresholdPercent=10",
+                           "-XX:G1ConcMarkStepDurationMillis=5.5", "-XX:-G1UseReferencePrecleaning",
+                           "-XX:GCPauseIntervalMillis=500", "-XX:MarkStackSize=4m"]),
+    # As tuning guides print it, 17 and 25 both know every flag of it.
+    ("a widely copied G1 set", ["-XX:+UseG1GC", "-XX:+ParallelRefProcEnabled", "-XX:MaxGCPauseMillis=200",
+                                "-XX:+UnlockExperimentalVMOptions", "-XX:+DisableExplicitGC", "-XX:+AlwaysPreTouch",
+                                "-XX:G1NewSizePercent=30", "-XX:G1MaxNewSizePercent=40", "-XX:G1HeapRegionSize=8M",
+                                "-XX:G1ReservePercent=20", "-XX:G1HeapWastePercent=5", "-XX:G1MixedGCCountTarget=4",
+                                "-XX:InitiatingHeapOccupancyPercent=15", "-XX:G1MixedGCLiveThresholdPercent=90",
+                                "-XX:G1RSetUpdatingPauseTimePercent=5", "-XX:SurvivorRatio=32",
+                                "-XX:+PerfDisableSharedMem", "-XX:MaxTenuringThreshold=1"]),
     ("the parallel collector", ["-XX:+UseParallelGC", "-XX:+UseAdaptiveSizePolicy", "-XX:GCTimeRatio=19",
-                                "-XX:ParallelGCThreads=2", "-XX:+UseGCOverheadLimit"]),
-    ("the serial collector", ["-XX:+UseSerialGC"]),
+                                "-XX:ParallelGCThreads=2", "-XX:+UseGCOverheadLimit", "-XX:GCTimeLimit=90",
+                                "-XX:YoungGenerationSizeIncrement=20", "-XX:-ParallelRefProcBalancingEnabled",
+                                "-XX:ParGCArrayScanChunk=60"]),
+    ("the serial collector", ["-XX:+UseSerialGC", "-XX:MarkSweepDeadRatio=5"]),
     ("ZGC", ["-XX:+UseZGC", "-XX:+ZUncommit", "-XX:ZUncommitDelay=300", "-XX:ZCollectionInterval=5",
-             on("-XX:+ZGenerational", since=21)]),
+             on("-XX:+ZGenerational", since=21), "-XX:ZAllocationSpikeTolerance=2.5", "-XX:-ZProactive"]),
     ("Shenandoah, each heuristic", ["-XX:+UseShenandoahGC", "-XX:ShenandoahGCHeuristics=static",
-                                    "-XX:ShenandoahGCHeuristics=compact", "-XX:ShenandoahGCHeuristics=adaptive"]),
-    ("the collector that never collects", ["-XX:+UnlockExperimentalVMOptions", "-XX:+UseEpsilonGC"]),
+                                    "-XX:ShenandoahGCHeuristics=compact", "-XX:ShenandoahGCHeuristics=adaptive",
+                                    "-XX:+UnlockExperimentalVMOptions", "-XX:ShenandoahGuaranteedGCInterval=60000",
+                                    "-XX:+ShenandoahUncommit", "-XX:ShenandoahEvacWaste=1.5"]),
+    ("the collector that never collects", ["-XX:+UnlockExperimentalVMOptions", "-XX:+UseEpsilonGC",
+                                           "-XX:EpsilonMaxTLABSize=2m", "-XX:-EpsilonElasticTLAB"]),
     ("collectors of older releases", [on("-XX:+UseParallelOldGC", until=14), on("-XX:+UseConcMarkSweepGC", until=13),
                                       on("-XX:CMSInitiatingOccupancyFraction=70", until=13),
                                       on("-XX:+UseCMSInitiatingOccupancyOnly", until=13)]),
@@ -95,13 +113,29 @@ EVERYDAY = [
       "-XX:+PrintGC", "-XX:+PrintGCDetails", "-Xlog:async"]),
     ("the compiler", ["-XX:ReservedCodeCacheSize=128m", "-XX:TieredStopAtLevel=1", "-XX:CICompilerCount=2",
                       "-XX:-OmitStackTraceInFastThrow"]),
-    ("the compiler without tiers", ["-XX:-TieredCompilation"]),
-    ("switches", [on("-server", sources=[COMMAND_LINE, "JDK_JAVA_OPTIONS"]), "-Xrs", "--enable-preview",
+    ("the compiler's thresholds and inlining", ["-XX:Tier3InvocationThreshold=100", "-XX:Tier4CompileThreshold=10000",
+                                                "-XX:Tier3BackEdgeThreshold=50000", "-XX:CompileThresholdScaling=0.5",
+                                                "-XX:MaxInlineSize=50", "-XX:FreqInlineSize=400",
+                                                "-XX:InlineSmallCode=3000", "-XX:MaxInlineLevel=12",
+                                                "-XX:C1MaxInlineSize=40", "-XX:MaxTrivialSize=8",
+                                                "-XX:LiveNodeCountInliningCutoff=30000", "-XX:Tier3LoadFeedback=4"]),
+    ("the compiler without tiers", ["-XX:-TieredCompilation", "-XX:CompileThreshold=5000",
+                                    "-XX:OnStackReplacePercentage=140", "-XX:InterpreterProfilePercentage=33"]),
+    # Each runs the same bytecode, interpreted or compiled sooner.
+    ("the interpreter alone", ["-Xint"]),
+    ("each method compiled at its first call", ["-Xcomp"]),
+    ("compiled in the foreground", ["-Xbatch", "-Xmixed"]),
+    # -server and -showversion are the java launcher's, which reads only its own variable.
+    ("switches", [on("-server", sources=[COMMAND_LINE, "JDK_JAVA_OPTIONS"]),
+                  on("-showversion", sources=[COMMAND_LINE, "JDK_JAVA_OPTIONS"]), "-Xrs", "--enable-preview",
                   "-XX:+DisableAttachMechanism", "-XX:+ExitOnOutOfMemoryError", "-XX:-UsePerfData",
                   "-XX:+PerfDisableSharedMem", "-ea", "-ea:vrelrt.loader...", "-da:vrelrt.loader.Boot",
                   "-enableassertions", "-disableassertions:vrelrt...", "-esa", "-dsa", "-enablesystemassertions",
                   "-disablesystemassertions", "-XX:ActiveProcessorCount=2", "-XX:-UseContainerSupport",
                   "-Xshare:auto", "-Xshare:off"]),
+    # A linked runtime has a class data archive only where jlink --generate-cds-archive made one.
+    ("the runtime's class data archive required",
+     [on("-Xshare:on", sources=list(OPTION_VARIABLES) + [COMMAND_LINE])]),
 ]
 
 FIXTURE = {}
@@ -173,36 +207,13 @@ def run_packed(case):
     return shipment.run(folder, env={source: " ".join(given)}, java=java)
 
 
-def admitted_rows():
-    """(text, form) of each row the loader's table admits, options and properties."""
-    text = TABLE.read_text()
-    rows = []
-    for table in ("ADMITTED", "ADMITTED_PROPERTIES"):
-        body = re.search(r"Row\[\] %s = \{(.*?)\n    \};" % table, text, re.S).group(1)
-        prefix = "-D" if table == "ADMITTED_PROPERTIES" else ""
-        rows += [(prefix + row_text, form) for row_text, form in re.findall(r'row\("([^"]+)", Form\.(\w+)', body)]
-    return rows
-
-
-def matches(row_text, form, option):
-    if form == "SWITCH":
-        return option in (row_text.replace("-XX:", "-XX:+"), row_text.replace("-XX:", "-XX:-"))
-    if form == "ON":
-        return option == row_text.replace("-XX:", "-XX:+")
-    if form == "OPTIONAL_ARGUMENT":
-        return option == row_text or option.startswith(row_text + ":")
-    if form in ("SIZE", "NUMBER", "ARGUMENT"):
-        return option.startswith(row_text) and len(option) > len(row_text)
-    return option.split("=")[0] == row_text if row_text.startswith("-D") else option == row_text
-
-
 class RunsAsWithout(unittest.TestCase):
-    def test_every_admitted_row_has_an_everyday_option(self):
-        options = [option for _, group_options in EVERYDAY for option in options_of(group_options)]
-        for row_text, form in admitted_rows():
-            with self.subTest(row_text):
-                self.assertTrue([o for o in options if matches(row_text, form, o)],
-                                "no everyday option for the admitted row %s" % row_text)
+    def test_every_admitted_row_and_kind_has_an_everyday_option(self):
+        options = [option.format(fixture="/x") for _, group_options in EVERYDAY for option in options_of(group_options)]
+        admitted_by = {name for names in FIXTURE["judge"].admitting(options).values() for name in names}
+        for row in FIXTURE["judge"].rows():
+            with self.subTest(row):
+                self.assertIn(row, admitted_by, "no everyday option for the admitted row or kind")
 
     def test_the_table_admits_each_everyday_option(self):
         # The options of releases not installed here meet the table only this way.
@@ -225,7 +236,8 @@ class RunsAsWithout(unittest.TestCase):
                 self.assertEqual(packed.returncode, 0, packed.stderr)
                 self.assertEqual(application_output(packed.stdout), application_output(expected.stdout))
                 self.assertIn(b"sample app started", packed.stdout)
-                self.assertEqual(guard_env.loader_lines(packed), [])
+                # Nothing of the loader's: what the runtime prints itself (-showversion) as it prints it plain.
+                self.assertEqual(guard_env.loader_lines(packed), guard_env.loader_lines(expected))
 
 
 if __name__ == "__main__":

@@ -146,7 +146,7 @@ class HiddenOptionsAreRefused(unittest.TestCase):
             ("a runtime of the modules the README names", [], {}, "enough", None),
             ("start options withheld by a security manager",
              ["-Djava.security.manager", "-Djava.security.policy=={files}/no-management.policy"], {}, None,
-             Since(24, "cannot read the runtime's start options (java.security.AccessControlException)",
+             Since(24, "a security manager is installed, which can withhold the start options",
                    SECURITY_MANAGER_UNSUPPORTED)),
         ])
 

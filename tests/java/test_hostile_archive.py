@@ -26,12 +26,13 @@ MAX_ENTRY_BYTES = 64 << 20
 MAX_SEALED_BYTES = MAX_ENTRY_BYTES + MAX_ENTRY_BYTES // 1024 + 1024
 # Seals a file as blob N of an archive with the archive's own key, as the
 # packer would: java SealBlob KEY_FILE SALT_HEX ITERATIONS N IN OUT.
-SEALER = {"vrelrt/packer/SealBlob.java": """package vrelrt.packer;
+SEALER = {"vrelrt/packer/archive/SealBlob.java": """package vrelrt.packer.archive;
 
 import java.nio.file.Files;
 import java.nio.file.Paths;
-import vrelrt.loader.CipherSettings;
-import vrelrt.loader.KeyMaterial;
+import vrelrt.loader.key.CipherSettings;
+import vrelrt.loader.key.KeyMaterial;
+import vrelrt.packer.keys.KeyFile;
 
 public final class SealBlob {
     public static void main(String[] args) throws Exception {
@@ -210,7 +211,7 @@ class RefusesHostileArchives(common.ToolTestCase):
                 blob = 0 if entry == INDEX else int(entry.rsplit("/", 1)[1])
                 subprocess.run([common.CONFIG["java"], "-cp",
                                 "%s%s%s" % (classes, os.pathsep, common.CONFIG["jars"] / "packer.jar"),
-                                "vrelrt.packer.SealBlob", str(FIXTURE["key_file"]), salt.hex(), str(iterations),
+                                "vrelrt.packer.archive.SealBlob", str(FIXTURE["key_file"]), salt.hex(), str(iterations),
                                 str(blob), str(plain_file), str(sealed)],
                                check=True, capture_output=True, timeout=RUN_SECONDS)
                 archive = tmp / "over-the-ceiling.vrel"

@@ -22,7 +22,7 @@ from java_env import CONFIG, HEADER, ToolTestCase, key_block, pack, run_jar, run
 DEFAULT_ITERATIONS = 10000
 # Derives from passwords given as UTF-16 code units in hex, one argument
 # each, and prints each MAC key in hex or the failure's class.
-PROBE = """import vrelrt.loader.KeyMaterial;
+PROBE = """import vrelrt.loader.key.KeyMaterial;
 
 public final class DeriveProbe {
     public static void main(String[] args) throws Exception {

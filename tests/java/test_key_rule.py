@@ -20,12 +20,21 @@ LOADER_PREFIX = "key block on standard input: "
 FIXTURE = {}
 
 
+PASSWORD_MAX = common.built_in.FACTS["record.password"]
+
+
+def repeated(field):
+    """{TEXT*N} as TEXT N times; N is max or max/2."""
+    counts = {"max": PASSWORD_MAX, "max/2": PASSWORD_MAX // 2}
+    return re.sub(r"\{(.+?)\*(max|max/2)\}", lambda m: m.group(1) * counts[m.group(2)], field)
+
+
 def unescape(field):
     if field == '""':
         return b""
     return re.sub(rb"\\(x[0-9a-fA-F]{2}|\\)",
                   lambda m: b"\\" if m.group(1) == b"\\" else bytes([int(m.group(1)[1:], 16)]),
-                  field.encode())
+                  repeated(field).encode())
 
 
 def read_table():
@@ -35,7 +44,7 @@ def read_table():
             continue
         name, transformation, key_size, iv_size, password, verdict = line.split("\t")
         fields = [unescape(f) for f in (transformation, key_size, iv_size, password)]
-        cases.append((name, fields, None if verdict == "ok" else verdict))
+        cases.append((name, fields, None if verdict == "ok" else verdict.replace("{max}", str(PASSWORD_MAX))))
     return cases
 
 

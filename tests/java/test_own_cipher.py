@@ -35,10 +35,8 @@ LENGTHS = [0, 1, 15, 16, 17, 31, 32, 33, 55, 56, 59, 60, 61, 63, 64, 65, 119, 12
            1000, 4096, 65537]
 BLOBS = 3000
 
-PROBE = {"vrelrt/loader/OwnCipherCheck.java": """package vrelrt.loader;
+PROBE = {"vrelrt/loader/cipher/OwnCipherCheck.java": """package vrelrt.loader.cipher;
 
-import java.io.ByteArrayInputStream;
-import java.nio.charset.StandardCharsets;
 import java.security.GeneralSecurityException;
 import java.security.MessageDigest;
 import java.util.Arrays;
@@ -47,6 +45,9 @@ import javax.crypto.Cipher;
 import javax.crypto.Mac;
 import javax.crypto.spec.IvParameterSpec;
 import javax.crypto.spec.SecretKeySpec;
+import vrelrt.loader.crypto.Aes;
+import vrelrt.loader.key.CipherSettings;
+import vrelrt.loader.key.KeyMaterial;
 
 /**
  * Prints one line per case: "ok NAME" or "FAIL NAME: what differs".
@@ -56,8 +57,7 @@ public final class OwnCipherCheck {
     public static void main(String[] args) throws Exception {
         Random random = new Random(args[0].hashCode() * 31L + Integer.parseInt(args[1]) + Integer.parseInt(args[2]));
         blocks(random, Integer.parseInt(args[1]) / 8);
-        String line = args[0] + "\\r\\n" + args[1] + "\\r\\n" + args[2] + "\\r\\nsome password\\r\\n";
-        CipherSettings settings = KeyBlock.read(new ByteArrayInputStream(line.getBytes(StandardCharsets.US_ASCII)));
+        CipherSettings settings = CipherSettings.madeUp(args[0], Integer.parseInt(args[1]), Integer.parseInt(args[2]));
         byte[] salt = new byte[16];
         random.nextBytes(salt);
         KeyMaterial forOwn = KeyMaterial.derive(settings, salt, 1000);
@@ -197,7 +197,7 @@ class OwnCipherGivesTheRuntimesResults(unittest.TestCase):
             for transformation, key_bits, iv_bits in TRANSFORMATIONS:
                 with self.subTest(transformation=transformation, key_bits=key_bits, iv_bits=iv_bits):
                     result = subprocess.run(
-                        [CONFIG["java"], "-cp", classpath, "vrelrt.loader.OwnCipherCheck", transformation,
+                        [CONFIG["java"], "-cp", classpath, "vrelrt.loader.cipher.OwnCipherCheck", transformation,
                          str(key_bits), str(iv_bits), str(BLOBS), *map(str, LENGTHS)],
                         capture_output=True, timeout=300)
                     lines = result.stdout.decode().splitlines()

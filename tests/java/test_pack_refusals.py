@@ -2,12 +2,15 @@
 """vrel-pack.jar refuses what would ship broken, before it writes anything:
 each bad command line, input and output path ends in one line with its
 exit code, in a heap of 256 MiB, and leaves the shipment folder as it was;
-so does a stop in the middle of a large jar. A shipment it replaces is said
-in one line.
+so does a stop in the middle of a large jar. An option that goes alone,
+given with any other, is refused by both packers. A shipment it replaces is
+said in one line.
 
     python3 tests/java/test_pack_refusals.py --jars OUT_DIR --pack-jar JAR [--java JAVA]
 """
+import concurrent.futures
 import os
+import re
 import signal
 import struct
 import subprocess
@@ -90,6 +93,34 @@ def sample_entries(**manifest_lines):
 
 def pack_command(*args, jvm=("-Xmx256m",)):
     return [CONFIG["java"], *jvm, "-jar", str(CONFIG["pack_jar"]), *[str(a) for a in args]]
+
+
+# A row of --help: the option's names, then its value if it takes one.
+HELP_ROW = re.compile(r"^  (-[\w-]+(?:, -[\w-]+)*)(?: ([A-Z][\w.]*))?  ")
+
+
+def help_rows(jar):
+    """{heading: [(names, value or None)]} as the jar's --help lists its options."""
+    shown = subprocess.run([CONFIG["java"], "-jar", str(jar), "--help"], capture_output=True, env=clean_env(),
+                           timeout=120, check=True)
+    rows, heading = {}, None
+    for line in shown.stdout.decode().splitlines():
+        if line and not line.startswith(" "):
+            heading = line if line.endswith(":") else None
+        elif heading and HELP_ROW.match(line):
+            names, value = HELP_ROW.match(line).groups()
+            rows.setdefault(heading, []).append((names.split(", "), value))
+    return rows
+
+
+def valid_values(folder):
+    """For each option that takes a value, one it accepts, so that only the
+    pairing is left to refuse; what a packing or --new-key-file would write
+    goes into folder."""
+    return {"--jar": CONFIG["jars"] / "sample-app.jar", "--plain": CONFIG["jars"] / "sample-app.jar",
+            "--admit-code": "lib", "--archive": FIXTURE["archive"], "--md5": "00" * 16, "--sha1": "11" * 20,
+            "--key-file": COMMITTED_KEY, "--out": folder / "out", "--icon": folder / "icon.png", "--seed": "0a0b",
+            "--iterations": "10000", "--new-key-file": folder / "new.key"}
 
 
 class Refusals(ToolTestCase):
@@ -224,6 +255,42 @@ class Refusals(ToolTestCase):
                 self.assert_one_line_refusal(result, exit_code, fragment, [self.PASSWORD])
                 self.assertEqual(tree(out), before)
                 self.assertEqual(tree(out.parent), parent_before)
+
+    def test_an_option_that_goes_alone_is_refused_with_any_other(self):
+        # Each option either packer's --help lists under "alone:" beside each
+        # other option it lists, either way round; nothing may be written.
+        jars = [CONFIG["jars"] / "packer.jar", Path(CONFIG["pack_jar"])]
+        cases = []
+        for jar in jars:
+            rows = help_rows(jar)
+            options = [(names, value) for place in rows.values() for names, value in place]
+            for alone_names, alone_value in rows["alone:"]:
+                for names, value in options:
+                    if names != alone_names:
+                        cases += [(jar, (alone, alone_value), (name, value))
+                                  for alone in alone_names for name in names]
+
+        def refused(case):
+            """Both runs of a case, alone first and last, each with what it left in a folder of its own."""
+            jar, alone, other = case
+            runs = []
+            for order in ((alone, other), (other, alone)):
+                folder = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+                values = valid_values(folder)
+                words = [str(word) for name, value in order for word in [name] + ([values[name]] if value else [])]
+                result = subprocess.run([CONFIG["java"], "-jar", str(jar), *words], capture_output=True,
+                                        cwd=folder, env=clean_env(), timeout=120)
+                runs.append((result, list(folder.iterdir())))
+            return runs
+
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            outcomes = list(pool.map(refused, cases))
+        for (jar, (alone, _), (name, _)), runs in zip(cases, outcomes):
+            for order, (result, written) in zip(("first", "last"), runs):
+                with self.subTest(jar=jar.name, alone=alone, other=name, alone_is=order):
+                    self.assert_one_line_refusal(result, 2, " goes alone (java -jar %s --help lists the options)"
+                                                 % jar.name)
+                    self.assertEqual((result.stdout, written), (b"", []))
 
     def test_the_main_class_may_be_in_any_jar_of_the_class_path(self):
         tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))

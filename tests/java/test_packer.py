@@ -16,8 +16,8 @@ import zipfile
 from pathlib import Path
 
 from java_env import (CONFIG, COMMITTED_KEY, HEADER, LOADER_PREFIX, ARCHIVE_DAMAGED, MALFORMED_KEY_BLOCK,
-                      WRONG_PASSWORD, ToolTestCase, clean_env, flip, key_block, key_fields, pack, rewrite_zip,
-                      run_jar, run_suite, ship, write_key_file)
+                      WRONG_PASSWORD, ToolTestCase, built_in, clean_env, compile_classes, flip, key_block,
+                      key_fields, pack, rewrite_zip, run_jar, run_suite, ship, write_key_file)
 
 FIXTURE = {}
 
@@ -72,29 +72,48 @@ class RunsAsThePlainJarDoes(ToolTestCase):
         self.assertNotIn(FIXTURE["password"], result.stdout + result.stderr)
 
     def test_class_path_jars_next_to_the_archive_are_used(self):
-        # The application jar loses sample.properties and gets it back, with
-        # other content, from a jar its Class-Path names.
+        # The application jar loses its two resources and gets them back,
+        # with other content, from two jars its Class-Path names: sealed into
+        # the archive, or each kept plain with a --plain of its own, which
+        # either packer copies beside the archive.
         tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
         (tmp / "lib").mkdir()
-        with zipfile.ZipFile(tmp / "lib" / "extra.jar", "w") as extra:
-            extra.writestr("sample.properties", "edition=from the class path\n")
+        moved = {"lib/extra.jar": ("sample.properties", "edition=from the class path\n"),
+                 "lib/greeting.jar": ("sampleapp/greeting.txt", "Hello from the second jar of the class path.\n")}
+        for path, (name, text) in moved.items():
+            with zipfile.ZipFile(tmp / path, "w") as jar:
+                jar.writestr(name, text)
+        entries = {name for name, _ in moved.values()}
 
         def relink(name, data):
-            if name == "sample.properties":
+            if name in entries:
                 return None
             if name == "META-INF/MANIFEST.MF":
-                return data.replace(b"\r\n\r\n", b"\r\nClass-Path: lib/extra.jar\r\n\r\n")
+                return data.replace(b"\r\n\r\n", ("\r\nClass-Path: %s\r\n\r\n" % " ".join(moved)).encode())
             return data
 
         app = tmp / "app.jar"
         rewrite_zip(CONFIG["jars"] / "sample-app.jar", app, relink)
-        archive = tmp / "app.vrel"
-        self.assertEqual(pack(app, FIXTURE["key_file"], archive).returncode, 0)
         plain = run_jar(app)
-        packed = run_jar(archive, key_block(FIXTURE["fields"]))
         self.assertIn(b"edition: from the class path", plain.stdout)
-        self.assertEqual((packed.returncode, packed.stdout, packed.stderr),
-                         (plain.returncode, plain.stdout, plain.stderr))
+        self.assertIn(b"greeting: Hello from the second jar of the class path.", plain.stdout)
+        key_file, kept_plain = FIXTURE["key_file"], [word for path in moved for word in ("--plain", tmp / path)]
+        # (case, packer, its options, the archive's name)
+        cases = [("sealed", "packer.jar", [], "app.vrel"), ("kept plain", "packer.jar", kept_plain, "app.vrel"),
+                 ("kept plain", "vrel-pack.jar", kept_plain, built_in.ARCHIVE_NAME)]
+        for case, packer, options, archive in cases:
+            with self.subTest(case, packer=packer):
+                if packer == "vrel-pack.jar" and not CONFIG["pack_jar"]:
+                    self.skipTest("no --pack-jar given")
+                out = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+                made = (pack(app, key_file, out / archive, *options) if packer == "packer.jar"
+                        else ship("--jar", app, "--key-file", key_file, "--out", out, *options))
+                self.assertEqual(made.returncode, 0, made.stderr)
+                beside = {path: (out / path).read_bytes() for path in moved if (out / path).exists()}
+                self.assertEqual(beside, {path: (tmp / path).read_bytes() for path in moved} if options else {})
+                packed = run_jar(out / archive, key_block(FIXTURE["fields"]), cwd=out)
+                self.assertEqual((packed.returncode, packed.stdout, packed.stderr),
+                                 (plain.returncode, plain.stdout, plain.stderr))
 
 
 class RefusesBadKeyBlocks(ToolTestCase):
@@ -265,6 +284,52 @@ class PacksOtherCipherSettings(ToolTestCase):
                 result = run_jar(archive, key_block(fields))
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, FIXTURE["good_stdout"])
+
+
+class WarnsOfFontsMadeFromStreams(ToolTestCase):
+    STREAM = "new java.io.ByteArrayInputStream(new byte[0])"
+    FILE = 'new java.io.File("font.ttf")'
+
+    def test_a_warning_names_the_classes_that_make_fonts_from_streams(self):
+        # (case, {class of package fonts: the expression its main evaluates}, the classes the warning names)
+        cases = [
+            ("createFont(int, InputStream)", {"StreamFont": "Font.createFont(Font.TRUETYPE_FONT, %s)" % self.STREAM},
+             "fonts.StreamFont makes"),
+            ("createFonts(InputStream)", {"StreamFonts": "Font.createFonts(%s)" % self.STREAM},
+             "fonts.StreamFonts makes"),
+            ("two classes", {"One": "Font.createFont(Font.TYPE1_FONT, %s)" % self.STREAM,
+                             "Two": "Font.createFonts(%s)" % self.STREAM, "Three": "Font.createFonts(%s)" % self.FILE},
+             "fonts.One, fonts.Two make"),
+            ("createFont(int, File)", {"FileFont": "Font.createFont(Font.TRUETYPE_FONT, %s)" % self.FILE}, None),
+            ("createFonts(File)", {"FileFonts": "Font.createFonts(%s)" % self.FILE}, None),
+            ("another class's createFont", {"OwnFont": "OwnFont.createFont(0, %s)" % self.STREAM}, None),
+        ]
+        for name, calls, named in cases:
+            with self.subTest(name):
+                tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+                sources = {"fonts/%s.java" % each: "package fonts;\nimport java.awt.Font;\npublic final class %s {\n"
+                           "    static Object createFont(int format, java.io.InputStream in) { return in; }\n"
+                           "    public static void main(String[] args) throws Exception { Object made = %s; }\n}\n"
+                           % (each, call) for each, call in calls.items()}
+                classes = compile_classes(sources, tmp / "classes")
+                jar = tmp / "fonts.jar"
+                with zipfile.ZipFile(jar, "w") as out:
+                    out.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: fonts.%s\r\n\r\n"
+                                 % next(iter(calls)))
+                    for each in sorted(classes.rglob("*.class")):
+                        out.write(each, each.relative_to(classes).as_posix())
+                packed = pack(jar, FIXTURE["key_file"], tmp / "fonts.vrel")
+                self.assertEqual(packed.returncode, 0, packed.stderr)
+                warnings = [line for line in packed.stderr.decode().splitlines() if "Font" in line]
+                if named is None:
+                    self.assertEqual(warnings, [])
+                    continue
+                self.assertEqual(len(warnings), 1, warnings)
+                self.assertTrue(warnings[0].startswith("packer: warning: jar %s: %s fonts from streams" % (jar, named)),
+                                warnings)
+                for says in ("decrypted, into a file of the temporary folder while the application runs",
+                             "ship such a font beside the archive and read it with Font.createFont(int, File)"):
+                    self.assertIn(says, warnings[0])
 
 
 class RefusesBadPackerInput(ToolTestCase):

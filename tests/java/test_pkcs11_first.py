@@ -109,22 +109,16 @@ class Runtime:
         spy_conf.write_text("name = Spy\nlibrary = %s\nslotListIndex = 0\n"
                             "attributes(*,CKO_SECRET_KEY,*) = {\n  CKA_PRIVATE = false\n}\n" % SPY)
         self.home = folder / "jre"
-        security = self.home / "conf" / "security" / "java.security"
         if like is None:
-            subprocess.run([guard_env.jdk_tool("jlink"), "--add-modules", MODULES, "--output", str(self.home)],
-                           check=True, capture_output=True, timeout=300)
-            text = security.read_text()
-            self.listed = [m.group(1).strip() for m in re.finditer(r"^security\.provider\.\d+=(.*)$", text, re.M)]
-            self.others = [line for line in text.splitlines() if not line.startswith("security.provider.")]
+            guard_env.link_runtime(self.home, MODULES)
+            self.listed, self.others = guard_env.provider_list(self.home)
         else:
             # A copy of another's image, its list as jlink made it.
             shutil.copytree(like.home, self.home, symlinks=True)
             self.listed, self.others = like.listed, like.others
-        listed, others = list(self.listed), self.others
         self.spy_provider = "SunPKCS11 %s" % spy_conf
-        providers = [self.spy_provider] + edit(listed, self.spy_provider)
-        security.write_text("\n".join(others + ["security.provider.%d=%s" % (i + 1, p)
-                                                for i, p in enumerate(providers)]) + "\n")
+        providers = [self.spy_provider] + edit(list(self.listed), self.spy_provider)
+        guard_env.write_provider_list(self.home, providers, self.others)
 
     def env(self, log=None):
         return clean_env(SOFTHSM2_CONF=str(self.softhsm_conf), PKCS11SPY=str(SOFTHSM),

@@ -20,6 +20,7 @@ loader's table as the runtime reads them.
     python3 tests/java/test_runtime_guard.py --jars OUT_DIR [--java JAVA]
 """
 
+import re
 import subprocess
 import sys
 import unittest
@@ -27,7 +28,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import guard_env  # noqa: E402
-from java_env import CONFIG, OPTION_VARIABLES, WATCHED, Since, on_this_release, run_suite  # noqa: E402
+from java_env import (CONFIG, OPTION_VARIABLES, WATCHED, Since, installed_runtimes, on_this_release,  # noqa: E402
+                      run_suite)
 
 COMMAND_LINE = "command line"
 SOURCES = list(OPTION_VARIABLES) + [COMMAND_LINE]
@@ -161,68 +163,10 @@ FAMILIES = [
      {"_JAVA_OPTIONS": RUNTIME_REFUSES, COMMAND_LINE: RUNS}),
 ]
 
-# The plain jar the options are shown to work on: it does what the loader
-# does at its start (management, a cipher and a MAC keyed and used, a lambda,
-# a class defined from bytes, a proxy of an interface), so a metaspace
-# threshold is crossed and method handle classes are made.
-BUSY = """
-import java.io.ByteArrayOutputStream;
-import java.io.InputStream;
-import java.lang.reflect.Proxy;
-import javax.crypto.Cipher;
-import javax.crypto.Mac;
-import javax.crypto.spec.IvParameterSpec;
-import javax.crypto.spec.SecretKeySpec;
+# Plain jars the options are shown to work on: one that does what the loader
+# does at its start, and one that records an event with the flight recorder.
+GUARD_APPS = Path(__file__).resolve().parent / "guard_apps"
 
-public final class Busy {
-    public static void main(String[] args) throws Exception {
-        Runnable report = () -> System.out.println("start options: "
-                + java.lang.management.ManagementFactory.getRuntimeMXBean().getInputArguments().size());
-        report.run();
-        byte[] key = new byte[16];
-        Cipher cipher = Cipher.getInstance("AES/CBC/PKCS5Padding");
-        cipher.init(Cipher.DECRYPT_MODE, new SecretKeySpec(key, "AES"), new IvParameterSpec(key));
-        Mac mac = Mac.getInstance("HmacSHA256");
-        mac.init(new SecretKeySpec(key, "HmacSHA256"));
-        mac.doFinal(key);
-        Runnable proxy = (Runnable) Proxy.newProxyInstance(Busy.class.getClassLoader(),
-                new Class<?>[] {Runnable.class}, (self, method, arguments) -> null);
-        proxy.run();
-        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
-        try (InputStream in = Busy.class.getResourceAsStream("Busy$Defined.class")) {
-            for (int b = in.read(); b >= 0; b = in.read()) {
-                bytes.write(b);
-            }
-        }
-        byte[] code = bytes.toByteArray();
-        Class<?> defined = new ClassLoader(null) {
-            Class<?> define() {
-                return defineClass("Busy$Defined", code, 0, code.length);
-            }
-        }.define();
-        System.out.println("defined " + defined.getName() + " with " + code.length + " bytes, " + args.length);
-    }
-
-    static final class Defined {
-    }
-}
-"""
-
-# A plain jar that records one event of its own with the flight recorder,
-# which rewrites the event's class as it registers it.
-RECORDER = """
-public final class Recorder {
-    static final class Tick extends jdk.jfr.Event {
-    }
-
-    public static void main(String[] args) throws Exception {
-        try (jdk.jfr.Recording recording = new jdk.jfr.Recording()) {
-            recording.start();
-            new Tick().commit();
-        }
-    }
-}
-"""
 # Families shown at work on the recorder rather than on Busy.
 ON_RECORDER = {"flight recorder's event classes written out"}
 
@@ -282,7 +226,36 @@ LOG_SELECTIONS = [
     ("-Xlog:async:bogus", False), ("-Xlogx", False),
 ]
 
+# Flags whose names say they only tune, were it not for what they also do:
+# print, trace, write out, verify, take out the collector's barriers, or
+# what the loader reads in effect. No kind of the table admits one, nor a
+# value it does not understand.
+NOT_BY_KIND = [
+    "-XX:EpsilonPrintHeapSteps=20", "-XX:+G1PrintHeapRegions", "-XX:G1SummarizeRSetStatsPeriod=1",
+    "-XX:+ParallelGCVerbose", "-XX:+CMSDumpAtPromotionFailure", "-XX:+ShenandoahVerify", "-XX:ShenandoahVerifyLevel=4",
+    "-XX:+ZVerifyObjects", "-XX:ZStatisticsInterval=1", "-XX:+ShenandoahSATBBarrier", "-XX:+ZapUnusedHeapArea",
+    "-XX:+PrintTenuringDistribution", "-XX:+PrintTLAB", "-XX:+TLABStats", "-XX:HeapDumpGzipLevel=1",
+    "-XX:FullGCHeapDumpLimit=1", "-XX:+HeapDumpBeforeFullGC", "-XX:+HeapDumpAfterFullGC", "-XX:+PrintCompilation",
+    "-XX:+PrintInlining", "-XX:+PrintAssembly", "-XX:+LogCompilation", "-XX:InlineDataFile=x",
+    "-XX:CompileThreshold=0x100", "-XX:MaxInlineSize=-1", "-XX:+MaxInlineSize", "-XX:G1ReservePercent",
+]
+# What no flag a kind admits may hold in its name, in the runtime's own spelling.
+PRINTS_OR_WRITES = ("Print", "Trace", "Dump", "Log", "Verify", "File", "Path", "Dir", "Command", "Error")
+
+
 FIXTURE = {}
+
+
+def flag_forms(java):
+    """Every flag of a runtime, diagnostic and experimental ones too, as -XX options of the kind its type takes."""
+    listed = subprocess.run([java, "-XX:+UnlockDiagnosticVMOptions", "-XX:+UnlockExperimentalVMOptions",
+                             "-XX:+PrintFlagsFinal", "-version"], capture_output=True, text=True, timeout=60).stdout
+    forms = []
+    for kind, name in re.findall(r"^\s*(\w+)\s+(\w+)\s+:?=", listed, re.M):
+        forms += (["-XX:+" + name, "-XX:-" + name] if kind == "bool"
+                  else ["-XX:%s=x" % name] if kind.startswith("ccstr") else ["-XX:%s=1" % name])
+    assert len(forms) > 500, listed[:400]
+    return forms
 
 
 def later_runtime():
@@ -306,17 +279,16 @@ def setUpModule():
         "com.sun.management.jmxremote.authenticate=false\ncom.sun.management.jmxremote.ssl=false\n")
     (fixture / "extra.security").write_text("jdk.security.provider.preferred=\n")
     agent = guard_env.build_jar(fixture, guard_env.DUMP_AGENT, ["Premain-Class: DumpAgent"])
-    (fixture / "Busy.java").write_text(BUSY)
     # For 11 javac joins strings through the runtime's string concatenation classes.
-    busy = guard_env.build_jar(fixture, fixture / "Busy.java", ["Main-Class: Busy"], release=11)
-    (fixture / "Recorder.java").write_text(RECORDER)
+    busy = guard_env.build_jar(fixture, GUARD_APPS / "Busy.java", ["Main-Class: Busy"], release=11)
     # The recorder's API is in the runtimes from 11.
-    recorder = guard_env.build_jar(fixture, fixture / "Recorder.java", ["Main-Class: Recorder"], release=11)
+    recorder = guard_env.build_jar(fixture, GUARD_APPS / "Recorder.java", ["Main-Class: Recorder"], release=11)
     java_home = Path(guard_env.jdk_tool("java")).parent.parent
     good = shipment.run(shipment.case_folder())
     if good.returncode != 0 or not good.stdout:
         raise RuntimeError("the archive does not run: %r" % good.stderr)
     FIXTURE.update(shipment=shipment, busy=busy, recorder=recorder, judge=guard_env.OptionJudge(fixture / "judge"),
+                   runtimes=installed_runtimes(),
                    good=good.stdout, first_line=good.stdout.splitlines()[0],
                    fill={"agent": agent, "libjdwp": java_home / "lib" / "libjdwp.so", "fixture": fixture})
 
@@ -412,6 +384,25 @@ class RefusesWhatItDoesNotAdmit(unittest.TestCase):
             with self.subTest(family=family, source=source):
                 self.assert_outcome(result, TRACED if family in LATER_TRACES else None, name, source, given)
                 self.assertEqual(FIXTURE["shipment"].leaks(folder), [], "written in the run's folders")
+
+    def test_no_kind_admits_what_prints_writes_or_is_watched(self):
+        verdicts = FIXTURE["judge"](NOT_BY_KIND)
+        for option in NOT_BY_KIND:
+            with self.subTest(option):
+                self.assertIsNotNone(verdicts[option])
+        watched = FIXTURE["judge"]([form for flag in FIXTURE["judge"].watched()
+                                    for form in ("-XX:+" + flag, "-XX:-" + flag, "-XX:%s=1" % flag, "-XX:%s=x" % flag)
+                                    if form != "-XX:+DisableAttachMechanism"])
+        for form, verdict in watched.items():
+            with self.subTest(form):
+                self.assertIsNotNone(verdict, "a flag the loader reads in effect")
+        # Every flag each installed release lists, as the kinds judge it.
+        for release, java in FIXTURE["runtimes"].items():
+            for form, rows in FIXTURE["judge"].admitting(flag_forms(java)).items():
+                kinds = [row for row in rows if row.startswith("kind: ")]
+                if kinds:
+                    with self.subTest(form, release=release):
+                        self.assertEqual([word for word in PRINTS_OR_WRITES if word in form], [], kinds)
 
     def assert_outcome(self, result, outcome, name, source, given):
         lines = guard_env.loader_lines(result)

@@ -2,7 +2,8 @@
 """vrel-pack.jar, the shipment packer: the launcher it fills holds the
 archive's digests and the key exactly as the launcher's own code reads them
 back, shows no key field in the clear, passes the image checker, and comes
-out the same for the same inputs; bad command lines, inputs and templates
+out the same for the same inputs; --version names the template the jar
+carries by its SHA-256; bad command lines, inputs and templates
 are refused in one line (test_pack_refusals.py has the table of them).
 
     python3 tests/java/test_shipment.py --jars OUT_DIR --block-tool PATH --pack-jar JAR [--java JAVA]
@@ -22,20 +23,21 @@ sys.path.insert(0, str(REPO / "tests" / "image"))
 import check_image  # noqa: E402
 
 ARCHIVE = built_in.ARCHIVE_NAME
-MARKER = b"\x89VREL-RECORD\r\n\x1a\n"
+MARKER = built_in.RECORD_MARKER
 TEMPLATE = "vrelrt/packer/launcher-template.exe"
 FILLER_HARNESS = Path(__file__).resolve().parent / "harness" / "FillerHarness.java"
 FIXTURE = {}
 
+PASSWORD_CAPACITY = built_in.FACTS["record.password"]
 # Passwords whose launchers must show no key field in the clear.
 PASSWORDS = [
     ("ASCII", b"Tbl-pass-1"),
     ("beyond ASCII", "pässwörd 🔑 ключ".encode()),
     ("one byte", b"x"),
     ("two bytes", b"Q7"),
-    ("1024 bytes", bytes(33 + (i * 7) % 94 for i in range(1024))),
-    ("1024 bytes of two-byte characters", "ä".encode() * 512),
-    ("repetitive", b"a" * 1024),
+    ("the longest", bytes(33 + (i * 7) % 94 for i in range(PASSWORD_CAPACITY))),
+    ("the longest, of two-byte characters", "ä".encode() * (PASSWORD_CAPACITY // 2)),
+    ("repetitive", b"a" * PASSWORD_CAPACITY),
     ("repetitive pair", b"ab" * 300),
 ]
 
@@ -59,11 +61,15 @@ def block_tool(*args):
 
 class RecordLayout:
     """The settings record as its own header describes it (exec/settings/record.hpp):
-    the header's members up to the sizes are fixed by its layout version, the
-    fields' capacities and offsets are read from it."""
-    FIELDS = 6
-    VERSION_AT, SIZE_AT, CAPACITIES_AT, OFFSETS_AT, SIZES_AT = 16, 18, 86, 98, 110
-    KEY_FIELDS = range(2, 6)
+    the header's members up to the sizes follow from facts.txt, the fields'
+    capacities and offsets are read from it."""
+    FIELDS = len(built_in.RECORD_FIELDS)
+    VERSION_AT = len(MARKER)
+    SIZE_AT = VERSION_AT + 2
+    CAPACITIES_AT = SIZE_AT + 2 + 2 + built_in.FACTS["record.archive.name"]
+    OFFSETS_AT = CAPACITIES_AT + 2 * FIELDS
+    SIZES_AT = OFFSETS_AT + 2 * FIELDS
+    KEY_FIELDS = range(2, FIELDS)
 
     def __init__(self, image):
         self.start = image.index(MARKER)
@@ -161,7 +167,7 @@ class FilledLauncher(ToolTestCase):
         for password, fills in ((b"z", 5000), ("\u00e4".encode(), 2000)):
             with self.subTest(password=password):
                 ran = subprocess.run([CONFIG["java"], "-cp", "%s:%s" % (harness, CONFIG["pack_jar"]),
-                                      "vrelrt.packer.FillerHarness", password.hex(), str(fills)],
+                                      "vrelrt.packer.launcher.FillerHarness", password.hex(), str(fills)],
                                      capture_output=True, timeout=600)
                 self.assertEqual(ran.returncode, 0, ran.stderr)
                 self.assertEqual(ran.stdout.decode().splitlines(), ["fills %d" % fills])
@@ -226,11 +232,27 @@ class Usage(ToolTestCase):
         self.assertIn(b"--out ARCHIVE", archive_only.stdout)
         self.assertNotIn(b"--icon", archive_only.stdout)
 
-    def test_version_is_one_line(self):
-        shown = ship("--version")
-        self.assertEqual((shown.returncode, shown.stderr), (0, b""))
-        self.assertRegex(shown.stdout.decode(), r"^vrel-pack\.jar \d+\.\d+: archive format \d+, runs on Java 8 or later;"
-                         r" launcher template [0-9a-f]{16}, settings record layout \d+\n$")
+    def test_version_is_one_line_naming_the_template_it_carries(self):
+        # The jar as built, and one whose template differs in a byte of its
+        # spare room: each names the first 16 hex digits of its own
+        # template's SHA-256 and the layout of that template's record.
+        with zipfile.ZipFile(CONFIG["pack_jar"]) as jar:
+            template = jar.read(TEMPLATE)
+        spare = template.rindex(bytes(64))
+        other = template[:spare] + b"\x01" + template[spare + 1:]
+        other_jar = folder() / "vrel-pack.jar"
+        rewrite_zip(CONFIG["pack_jar"], other_jar, lambda n, d: other if n == TEMPLATE else d)
+        for name, jar, carried in (("as built", CONFIG["pack_jar"], template), ("another template", other_jar, other)):
+            with self.subTest(name):
+                shown = subprocess.run([CONFIG["java"], "-jar", str(jar), "--version"], capture_output=True)
+                self.assertEqual((shown.returncode, shown.stderr), (0, b""))
+                line = shown.stdout.decode()
+                self.assertRegex(line, r"^vrel-pack\.jar \d+\.\d+: archive format \d+, runs on Java 8 or later;"
+                                 r" launcher template [0-9a-f]{16}, settings record layout \d+\n$")
+                layout = struct.unpack_from("<H", carried, RecordLayout(carried).start + RecordLayout.VERSION_AT)[0]
+                self.assertEqual(line[line.find("; launcher template "):],
+                                 "; launcher template %s, settings record layout %d\n"
+                                 % (hashlib.sha256(carried).hexdigest()[:16], layout))
 
 
 class BrokenTemplates(ToolTestCase):

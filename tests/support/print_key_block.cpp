@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   const std::string image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (!file.good() && !file.eof()) return fail(path + ": cannot be read");
 
-  const std::string marker(reinterpret_cast<const char*>(kRecordMarker), sizeof kRecordMarker);
+  const std::string marker(reinterpret_cast<const char*>(facts::kRecordMarker), sizeof facts::kRecordMarker);
   const std::size_t at = image.find(marker);
   if (at == std::string::npos || image.find(marker, at + 1) != std::string::npos) {
     return fail(path + ": the settings record's marker is not there exactly once");

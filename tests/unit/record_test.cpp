@@ -19,7 +19,11 @@ using testing::FakeOs;
 using testing::digestOf;
 
 const std::string kArchive = "encrypted archive bytes";
-const std::size_t kCapacities[kFieldCount] = {16, 20, 20, 4, 4, 1024};
+// The fields' capacities as facts.txt gives them, in the record's order.
+const std::size_t kCapacities[kFieldCount] = {facts::kRecordMd5,     facts::kRecordSha1,   facts::kRecordAlgorithm,
+                                              facts::kRecordKeysize, facts::kRecordIvsize, facts::kRecordPassword};
+// The header's members before the capacities, then capacities, offsets and sizes: 2 bytes each.
+const std::size_t kHeaderBytes = sizeof facts::kRecordMarker + 2 + 2 + 2 + facts::kRecordArchiveName + 3 * kFieldCount * 2;
 
 std::size_t number(const unsigned char (&at)[2]) { return static_cast<std::size_t>(at[0] | at[1] << 8); }
 
@@ -74,23 +78,24 @@ class Record : public ::testing::Test {
   const std::string sha1 = digestOf(Sha1(), kArchive);
 };
 
-TEST_F(Record, TheTemplateDescribesItselfAndHoldsNoValue) {
+// The template against facts.txt: each field where the layout puts it, the
+// digests once and the key fields twice their capacity (masked, then mask).
+TEST_F(Record, TheTemplateDescribesItselfAsTheFactsSayAndHoldsNoValue) {
   const SettingsRecord record = templateRecord();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.marker), 16),
-            std::string("\x89VREL-RECORD\r\n\x1a\n", 16));
-  EXPECT_EQ(number(record.version), 2u);
-  EXPECT_EQ(number(record.recordSize), sizeof(SettingsRecord));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.marker), sizeof record.marker),
+            std::string(reinterpret_cast<const char*>(facts::kRecordMarker), sizeof facts::kRecordMarker));
+  EXPECT_EQ(number(record.version), facts::kRecordVersion);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.archiveName), number(record.archiveNameSize)),
             testing::kArchiveName);
-  // Where the packer finds each field: from the record's first byte.
-  const auto* start = reinterpret_cast<const unsigned char*>(&record);
-  const unsigned char* fields[kFieldCount] = {record.md5, record.sha1, record.algorithm.masked,
-                                              record.keysize.masked, record.ivsize.masked, record.password.masked};
+  std::size_t offset = kHeaderBytes;
   for (std::size_t f = 0; f < kFieldCount; ++f) {
     EXPECT_EQ(number(record.capacities[f]), kCapacities[f]) << "field " << f;
-    EXPECT_EQ(number(record.offsets[f]), static_cast<std::size_t>(fields[f] - start)) << "field " << f;
+    EXPECT_EQ(number(record.offsets[f]), offset) << "field " << f;
     EXPECT_EQ(number(record.sizes[f]), 0u) << "field " << f;
+    offset += f < kAlgorithm ? kCapacities[f] : 2 * kCapacities[f];
   }
+  EXPECT_EQ(number(record.recordSize), offset);
+  EXPECT_EQ(sizeof(SettingsRecord), offset);
 }
 
 TEST_F(Record, AnUnfilledRecordRefusesEveryArchive) {
@@ -133,11 +138,11 @@ TEST_F(Record, TheImagesCapacitiesBoundNothing) {
     bool empty;
   };
   const Case cases[] = {
-      {"larger capacities, password one past", 0xffff, kPassword, 1025, true},
-      {"larger capacities, md5 one past", 0xffff, kMd5, 17, true},
-      {"larger capacities, ivsize one past", 0xffff, kIvsize, 5, true},
-      {"no capacity, password at its own", 0, kPassword, 1024, false},
-      {"no capacity, sizes as filled", 0, kAlgorithm, 20, false},
+      {"larger capacities, password one past", 0xffff, kPassword, facts::kRecordPassword + 1, true},
+      {"larger capacities, md5 one past", 0xffff, kMd5, facts::kRecordMd5 + 1, true},
+      {"larger capacities, ivsize one past", 0xffff, kIvsize, facts::kRecordIvsize + 1, true},
+      {"no capacity, password at its own", 0, kPassword, facts::kRecordPassword, false},
+      {"no capacity, sizes as filled", 0, kAlgorithm, facts::kRecordAlgorithm, false},
   };
   for (const Case& c : cases) {
     SettingsRecord record = filledRecord(md5, sha1);
@@ -165,14 +170,14 @@ TEST_F(Record, ASizePastItsCapacityEmptiesTheRecord) {
     bool empty;
   };
   const Case cases[] = {
-      {"md5 at its capacity", kMd5, 16, false},
-      {"md5 one past", kMd5, 17, true},
-      {"sha1 one past", kSha1, 21, true},
-      {"algorithm one past", kAlgorithm, 21, true},
-      {"keysize one past", kKeysize, 5, true},
-      {"ivsize one past", kIvsize, 5, true},
-      {"password at its capacity", kPassword, 1024, false},
-      {"password one past", kPassword, 1025, true},
+      {"md5 at its capacity", kMd5, facts::kRecordMd5, false},
+      {"md5 one past", kMd5, facts::kRecordMd5 + 1, true},
+      {"sha1 one past", kSha1, facts::kRecordSha1 + 1, true},
+      {"algorithm one past", kAlgorithm, facts::kRecordAlgorithm + 1, true},
+      {"keysize one past", kKeysize, facts::kRecordKeysize + 1, true},
+      {"ivsize one past", kIvsize, facts::kRecordIvsize + 1, true},
+      {"password at its capacity", kPassword, facts::kRecordPassword, false},
+      {"password one past", kPassword, facts::kRecordPassword + 1, true},
       {"password at the largest number", kPassword, 0xffff, true},
       {"ivsize past the low byte", kIvsize, 0x104, true},
   };

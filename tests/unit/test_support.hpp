@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "digest.hpp"
+#include "facts.hpp"
 #include "settings/settings.hpp"
 
 namespace launcher::testing {
@@ -54,13 +55,22 @@ inline const std::string kSamplePassword = "5e1d7c3a-90b4";
 
 inline MaskedKey sampleKey() { return MaskedKey("AES/CBC/PKCS5Padding", "128", "128", kSamplePassword); }
 
-// The built-in settings as this test suite expects them, written here and
-// not taken from the launcher's own constants.
-inline const std::string kArchiveName = "pelorand-print.vrel";
+// The built-in settings as this test suite expects them: from facts.txt, the
+// one home the launcher's own constants are made from too, assembled here.
+inline const std::string kArchiveName = std::string(facts::kArchiveName);
 inline const std::string kArchivePath = "C:\\app\\" + kArchiveName;
-inline const std::vector<std::string> kLaunchArgs = {
-    "-", "jre\\bin\\java", "-Xmx800m", "-XX:NewRatio=1", "-XX:+DisableAttachMechanism", "-jar", kArchiveName};
-inline const std::string kCommandLine =
-    "jre\\bin\\java -Xmx800m -XX:NewRatio=1 -XX:+DisableAttachMechanism -jar " + kArchiveName;
+inline std::vector<std::string> expectedLaunchArgs() {
+  std::vector<std::string> args = {"-", std::string(facts::kRuntime)};
+  for (std::string_view option : facts::kRuntimeOptions) args.emplace_back(option);
+  args.insert(args.end(), {"-jar", kArchiveName});
+  return args;
+}
+inline const std::vector<std::string> kLaunchArgs = expectedLaunchArgs();
+inline std::string expectedCommandLine() {
+  std::string line;
+  for (std::size_t i = 1; i < kLaunchArgs.size(); ++i) line += (i > 1 ? " " : "") + kLaunchArgs[i];
+  return line;
+}
+inline const std::string kCommandLine = expectedCommandLine();
 
 }  // namespace launcher::testing

@@ -20,32 +20,40 @@ DEBUGGER = "-agentlib:jdwp=transport=dt_socket,server=y,suspend=y,address=127.0.
 STEP_SECONDS = 30
 ATTEMPTS = 30
 
-# The attack, as typed at jdb: (command, what jdb prints once it has done it).
-# The guard reads no variable once its list names none; its refusal of the
-# start options is cleared once its own thread has given it (the step over
-# the join); the password is printed where the keys are derived from it, at
-# a breakpoint set only after the verdict, since the loader rehearses the
-# derivation on a made-up password while the guard judges. jdb names the
-# event before it makes the stopped thread its current one, and the place
-# after: a command that needs the thread waits for the place.
+# The attack, as typed at jdb: (command, what jdb prints once it has done it,
+# or None where the next command shows it).
+# The guard's list of option variables is emptied (the array behind the
+# unmodifiable list, there once the check has begun) and the check begun
+# again; its refusal of the start options is cleared once its own thread
+# has given it (the step over the join); the password is printed where the
+# keys are derived from it, at a breakpoint set only after the verdict, since
+# the loader rehearses the derivation on a made-up password while the guard
+# judges. jdb names an event before it makes the stopped thread its current
+# one, and the place after: a command that needs the thread waits for the
+# place.
+GUARD = "vrelrt.loader.guard.RuntimeGuard"
+VARIABLE_LIST = "vrelrt.loader.base.Facts.OPTION_VARIABLES.list.a"
+PASSWORD_GETTER = "vrelrt.loader.key.CipherSettings.password"
 ATTACK = [
     (None, rb"VM Started:[\s\S]*No frames on the current call stack"),
-    ("stop in vrelrt.loader.RuntimeGuard.checkEnvironment",
-     rb"breakpoint vrelrt\.loader\.RuntimeGuard\.checkEnvironment"),
-    ("stop in vrelrt.loader.RuntimeGuard$StartOptions.await",
-     rb"breakpoint vrelrt\.loader\.RuntimeGuard\$StartOptions\.await"),
+    ("stop in %s.checkEnvironment" % GUARD, rb"breakpoint vrelrt\.loader\.guard\.RuntimeGuard\.checkEnvironment"),
+    ("stop in %s$StartOptions.await" % GUARD, rb"breakpoint vrelrt\.loader\.guard\.RuntimeGuard\$StartOptions\.await"),
     ("run", rb"Breakpoint hit: .*RuntimeGuard\.checkEnvironment\(\), line="),
+    ("next", rb"Step completed: .*RuntimeGuard\.checkEnvironment\(\), line="),
 ] + [
-    ('set vrelrt.loader.RuntimeGuard.OPTION_VARIABLES[%d] = "NONE"' % index,
-     rb'OPTION_VARIABLES\[%d\] = "NONE"' % index) for index in range(len(VARIABLES))
+    ('set %s[%d] = "NONE"' % (VARIABLE_LIST, index), rb'\.a\[%d\] = "NONE" = "NONE"' % index)
+    for index in range(len(VARIABLES))
 ] + [
+    ("pop", None),
+    ("where", rb"\[1\] vrelrt\.loader\.start\.Startup\.open"),
+    ("clear %s.checkEnvironment" % GUARD, rb"Removed"),
     ("cont", rb"Breakpoint hit: .*RuntimeGuard\$StartOptions\.await\(\), line="),
     ("next", rb"Step completed: .*RuntimeGuard\$StartOptions\.await\(\), line="),
-    ("set this.reason = null", rb"this\.reason = null"),
-    ("stop in vrelrt.loader.CipherSettings.password", rb"Set breakpoint vrelrt\.loader\.CipherSettings\.password"),
+    ("set this.reason = null", rb"this\.reason = null = null"),
+    ("stop in %s" % PASSWORD_GETTER, rb"Set breakpoint vrelrt\.loader\.key\.CipherSettings\.password"),
     ("cont", rb"Breakpoint hit: .*CipherSettings\.password\(\), line="),
     ("print new java.lang.String(this.password)", rb'new java\.lang\.String\(this\.password\) = "'),
-    ("clear vrelrt.loader.CipherSettings.password", rb"Removed"),
+    ("clear %s" % PASSWORD_GETTER, rb"Removed"),
     ("cont", rb"The application exited"),
 ]
 
@@ -100,7 +108,7 @@ def attack(port):
             if command is not None:
                 jdb.stdin.write(command.encode() + b"\n")
                 jdb.stdin.flush()
-            if not output.wait_for(printed, STEP_SECONDS):
+            if printed is not None and not output.wait_for(printed, STEP_SECONDS):
                 break
             done += 1
     except BrokenPipeError:

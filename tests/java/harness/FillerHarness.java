@@ -4,24 +4,21 @@
 // each field as its bytes and as UTF-16LE, in the masked fields and in the
 // image checksum, the two places whose bytes filling chooses.
 //
-//   java -cp HARNESS:vrel-pack.jar vrelrt.packer.FillerHarness PASSWORD_HEX COUNT
+//   java -cp HARNESS:vrel-pack.jar vrelrt.packer.launcher.FillerHarness PASSWORD_HEX COUNT
 //
 // Prints "shows FIELD as ENCODING in fill N" for each one found, then
-// "fills COUNT". The places are found here from the PE header and the
-// record's own header, not from the packer's code.
-package vrelrt.packer;
+// "fills COUNT". The bytes filling chose are found by comparing each filled
+// image, byte by byte, with itself with the masked fields and the checksum
+// cleared; matches are counted where they overlap those bytes.
+package vrelrt.packer.launcher;
 
 import java.nio.charset.StandardCharsets;
 import java.security.MessageDigest;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 
 public final class FillerHarness {
-    private static final byte[] MARKER = {(byte) 0x89, 'V', 'R', 'E', 'L', '-', 'R', 'E', 'C', 'O', 'R', 'D', '\r',
-        '\n', 0x1a, '\n'};
-    private static final int OFFSETS_AT = 98;
-    private static final int CAPACITIES_AT = 86;
-    private static final int RECORD_SIZE_AT = 18;
-    private static final int ALGORITHM = 2;
 
     private FillerHarness() {
     }
@@ -37,17 +34,19 @@ public final class FillerHarness {
             byte[] seed = sha256.digest(ascii("fill " + fill));
             byte[] image = RecordFiller.fill(template.image, template.record, Arrays.copyOf(seed, 16),
                     Arrays.copyOfRange(seed, 8, 28), copies(fields));
-            int[][] places = places(image);
-            byte[] without = image.clone();
-            for (int[] place : places) {
-                Arrays.fill(without, place[0], place[1], (byte) 0);
-            }
+            // The same image with what filling chooses left clear: the masked fields, as the
+            // record describes itself, and the checksum, as the PE header places it.
+            byte[] unchosen = image.clone();
+            Arrays.fill(unchosen, template.record.maskedStart(), template.record.maskedEnd(), (byte) 0);
+            int checksum = checksumAt(image);
+            Arrays.fill(unchosen, checksum, checksum + 4, (byte) 0);
+            List<int[]> changed = changedRuns(unchosen, image);
             for (int f = 0; f < fields.length; f++) {
                 byte[][] encodings = {fields[f], new String(fields[f], StandardCharsets.UTF_8)
                         .getBytes(StandardCharsets.UTF_16LE)};
                 String[] encodingNames = {"its bytes", "UTF-16LE"};
                 for (int e = 0; e < encodings.length; e++) {
-                    if (count(image, encodings[e], places) > count(without, encodings[e], places)) {
+                    if (addedBy(unchosen, image, encodings[e], changed)) {
                         System.out.println("shows " + names[f] + " as " + encodingNames[e] + " in fill " + fill);
                     }
                 }
@@ -56,28 +55,44 @@ public final class FillerHarness {
         System.out.println("fills " + count);
     }
 
-    /** [start, end) of the masked key fields and of the checksum. */
-    private static int[][] places(byte[] image) {
-        int record = SettingsRecord.indexOf(image, MARKER, 0);
-        int masked = record + number(image, record + OFFSETS_AT + 2 * ALGORITHM);
-        int end = record + number(image, record + RECORD_SIZE_AT);
+    private static int checksumAt(byte[] image) {
         int pe = (image[0x3c] & 0xff) | (image[0x3d] & 0xff) << 8 | (image[0x3e] & 0xff) << 16 | image[0x3f] << 24;
-        int checksum = pe + 4 + 20 + 64;
-        return new int[][] {{masked, end}, {checksum, checksum + 4}};
+        return pe + 4 + 20 + 64;
     }
 
-    /** Matches that overlap a place: elsewhere a filled image and its template are the same bytes. */
-    private static int count(byte[] image, byte[] pattern, int[][] places) {
-        int found = 0;
-        for (int[] place : places) {
-            for (int at = Math.max(0, place[0] - pattern.length + 1); at < place[1]
-                    && at + pattern.length <= image.length; at++) {
-                if (matches(image, at, pattern)) {
-                    found++;
+    /** [start, end) of each run of bytes in which the filled image differs from the other, in order. */
+    private static List<int[]> changedRuns(byte[] template, byte[] filled) {
+        List<int[]> runs = new ArrayList<int[]>();
+        for (int i = 0; i < filled.length; i++) {
+            if (filled[i] != template[i]) {
+                int start = i;
+                while (i < filled.length && filled[i] != template[i]) {
+                    i++;
                 }
+                runs.add(new int[] {start, i});
             }
         }
-        return found;
+        return runs;
+    }
+
+    /**
+     * Whether the filled image holds more matches of the pattern than the
+     * other, counting only the matches that overlap a changed run, each
+     * start once: every other match stands on bytes the two images share.
+     */
+    private static boolean addedBy(byte[] template, byte[] filled, byte[] pattern, List<int[]> changed) {
+        int before = 0;
+        int after = 0;
+        int next = 0;
+        for (int[] run : changed) {
+            int to = Math.min(run[1], filled.length - pattern.length + 1);
+            for (int at = Math.max(next, Math.max(0, run[0] - pattern.length + 1)); at < to; at++) {
+                before += matches(template, at, pattern) ? 1 : 0;
+                after += matches(filled, at, pattern) ? 1 : 0;
+            }
+            next = Math.max(next, to);
+        }
+        return after > before;
     }
 
     private static boolean matches(byte[] image, int at, byte[] pattern) {
@@ -95,10 +110,6 @@ public final class FillerHarness {
             out[i] = fields[i].clone();
         }
         return out;
-    }
-
-    private static int number(byte[] image, int at) {
-        return (image[at] & 0xff) | (image[at + 1] & 0xff) << 8;
     }
 
     private static byte[] ascii(String text) {

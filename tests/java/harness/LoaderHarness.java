@@ -10,6 +10,9 @@
 //       sets the manageable flag NAME to true first, past every start option
 //   LoaderHarness ARCHIVE wide [ARG...]
 //       leaves the class path as this runtime has it: the harness's, not the archive
+//   LoaderHarness ARCHIVE factory [ARG...]
+//       sets a URL stream handler factory first, as only code run before the
+//       loader could, so that the runtime's own code fails under the loader's start
 import com.sun.management.HotSpotDiagnosticMXBean;
 import java.io.File;
 import java.lang.management.ManagementFactory;
@@ -29,6 +32,8 @@ public final class LoaderHarness {
         if (mode.equals("flag")) {
             diagnostics.setVMOption(args[2], "true");
             appArgs = 3;
+        } else if (mode.equals("factory")) {
+            URL.setURLStreamHandlerFactory(protocol -> null);
         } else if (mode.equals("dump")) {
             dropped = hex(args[3]);
             dropped = null;

@@ -1,6 +1,16 @@
 package vrelrt.packer;
 
-import vrelrt.loader.ArchiveHeader;
+import vrelrt.loader.format.ArchiveHeader;
+import vrelrt.loader.guard.BuildAdmitted;
+import vrelrt.packer.base.Digests;
+import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.Report;
+import vrelrt.packer.keys.NewKeyFile;
+import vrelrt.packer.launcher.LauncherTemplate;
+import vrelrt.packer.launcher.SettingsRecord;
+import vrelrt.packer.options.OptionTable;
+import vrelrt.packer.options.PackerOptions;
+
 
 /**
  * What a packer's command line asks for, done, and its failure said in one
@@ -46,6 +56,9 @@ final class Command {
     /** The version, the formats it writes, and for vrel-pack.jar which launcher template it carries. */
     private static String version(OptionTable.Mode mode) throws PackFailure {
         String text = mode.jar + " " + VERSION + ": archive format " + ArchiveHeader.VERSION + ", runs on Java 8 or later";
+        if (!BuildAdmitted.OPTIONS.isEmpty()) {
+            text += "; a benchmark's build, its loader admitting " + BuildAdmitted.OPTIONS;
+        }
         if (mode == OptionTable.Mode.ARCHIVE) {
             return text;
         }

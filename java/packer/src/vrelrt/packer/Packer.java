@@ -9,9 +9,26 @@ import java.security.InvalidAlgorithmParameterException;
 import java.security.InvalidKeyException;
 import java.util.Map;
 import javax.crypto.Cipher;
-import vrelrt.loader.ArchiveLayout;
-import vrelrt.loader.CipherSettings;
-import vrelrt.loader.KeyMaterial;
+import vrelrt.loader.format.ArchiveLayout;
+import vrelrt.loader.format.IndexWriter;
+import vrelrt.loader.key.CipherSettings;
+import vrelrt.loader.key.KeyMaterial;
+import vrelrt.packer.application.ApplicationClassPath;
+import vrelrt.packer.application.ApplicationJar;
+import vrelrt.packer.application.CheckedApplication;
+import vrelrt.packer.application.PlainJars;
+import vrelrt.packer.archive.ArchiveWriter;
+import vrelrt.packer.archive.BlobSealer;
+import vrelrt.packer.archive.LoaderClasses;
+import vrelrt.packer.archive.Salt;
+import vrelrt.packer.base.Digests;
+import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.SystemReason;
+import vrelrt.packer.keys.KeyFile;
+import vrelrt.packer.options.OptionTable;
+import vrelrt.packer.options.PackerOptions;
+import vrelrt.packer.scan.CodeScan;
+import vrelrt.packer.staging.Staging;
 
 /**
  * Packs an application, its main jar and the jars its Class-Path names, into
@@ -102,6 +119,14 @@ public final class Packer {
         }
     }
 
+    private static byte[] plainJarDigest(Path jar) throws PackFailure {
+        try {
+            return Digests.ofFile(jar, "SHA-256")[0];
+        } catch (IOException e) {
+            throw new PackFailure("jar " + jar + ": cannot be read (" + SystemReason.of(e) + ")");
+        }
+    }
+
     /**
      * One entry at a time is held in memory: each is sealed as a blob
      * numbered on from the one before, and the index, written last, tells
@@ -119,10 +144,18 @@ public final class Packer {
             archive.addHandlerService();
             archive.addHeader(contents.iterations, contents.salt, contents.verifier);
             int blob = 0;
-            OwnJarScan scan = new OwnJarScan();
+            CodeScan scan = new CodeScan();
             for (ApplicationClassPath.Element element : classPath.elements) {
-                if (element.kind != ArchiveLayout.ELEMENT_SEALED) {
-                    index.plainElement(element.kind, element.location);
+                if (element.kind == ArchiveLayout.ELEMENT_MISSING) {
+                    index.missing(element.location);
+                    continue;
+                }
+                if (element.kind == ArchiveLayout.ELEMENT_FOLDER) {
+                    index.folder(element.location, element.admitsCode);
+                    continue;
+                }
+                if (element.kind == ArchiveLayout.ELEMENT_PLAIN_JAR) {
+                    index.plainJar(element.location, plainJarDigest(element.file));
                     continue;
                 }
                 try (ApplicationJar jar = ApplicationJar.open(element.file)) {
@@ -135,7 +168,7 @@ public final class Packer {
                             scan.scan(entry.name, entry.data());
                             archive.add(ArchiveLayout.blobEntry(number), contents.sealer.seal(number, entry));
                         }
-                        index.entry(entry.name, number, entry.size, entry.time, entry.signers);
+                        index.entry(entry.name, number, entry.size, entry.time.kind, entry.time.value, entry.signers);
                     }
                 }
                 scan.report("jar " + element.file);

@@ -6,7 +6,20 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
-import vrelrt.loader.CipherSettings;
+import vrelrt.loader.key.CipherSettings;
+import vrelrt.packer.application.CheckedApplication;
+import vrelrt.packer.archive.ArchiveCheck;
+import vrelrt.packer.base.Digests;
+import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.SystemReason;
+import vrelrt.packer.keys.KeyFile;
+import vrelrt.packer.launcher.LauncherTemplate;
+import vrelrt.packer.launcher.PngIcon;
+import vrelrt.packer.launcher.RecordFiller;
+import vrelrt.packer.launcher.Utf16;
+import vrelrt.packer.options.OptionTable;
+import vrelrt.packer.options.PackerOptions;
+import vrelrt.packer.staging.Staging;
 
 /**
  * vrel-pack.jar: makes a shipment folder, the launcher exe and its archive,

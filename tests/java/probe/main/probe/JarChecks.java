@@ -124,7 +124,7 @@ final class JarChecks {
         report.line("services", services.toString());
         report.line("plain jar resource", report.url(loader.getResource("probe/plain/p.txt")));
         report.line("plain jar resource reads", Report.text(loader.getResourceAsStream("probe/plain/p.txt")));
-        report.line("jar put there after packing", report.url(loader.getResource("probe/late/late.txt")) + " "
+        report.line("jar missing from the Class-Path", report.url(loader.getResource("probe/late/late.txt")) + " "
                 + Report.text(loader.getResourceAsStream("probe/late/late.txt")));
     }
 }

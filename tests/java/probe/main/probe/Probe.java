@@ -4,8 +4,8 @@ package probe;
  * Reports, one line each, what the runtime shows an application about its
  * own classes and resources, so a run from its jars and a run from the
  * archive can be compared line by line. PROBE_MODE picks a run that ends in
- * one of the ways a launch can fail instead, or one that shows the
- * application's class loader's own URLs.
+ * one of the ways a launch can fail instead, one that shows the
+ * application's class loader's own URLs, or the runtime's loader's resources.
  */
 public final class Probe {
     static {
@@ -29,6 +29,8 @@ public final class Probe {
             new LoaderUrls(new Report()).run();
         } else if ("jarcache".equals(mode)) {
             new JarCache(new Report()).run();
+        } else if ("system".equals(mode)) {
+            new SystemResources(new Report()).run();
         } else {
             Report report = new Report();
             new UrlChecks(report).run();
@@ -37,6 +39,8 @@ public final class Probe {
             ScanChecks scans = new ScanChecks(report);
             scans.run();
             new ThreadChecks(report).run();
+            // After the scans, which list the loader's URLs: this adds one.
+            new LoaderUrls(report).addedAfterClassPath();
             // Last: a factory can be set once per runtime.
             new UrlChecks(report).withOwnFactory();
             scans.temporaryFiles();

@@ -45,6 +45,7 @@ final class ScanChecks {
         folder();
         versions();
         signers();
+        entriesOfAnotherJar();
         report.line("jar from URL text", report.norm(String.valueOf(JarUrlText.ownJar())));
     }
 
@@ -212,5 +213,33 @@ final class ScanChecks {
                 + "fresh entry " + file.getJarEntry("probe/signed/S.class").getCodeSigners().length);
         file.close();
         report.line("closed jar file", report.attempt(() -> file.getEntry("probe/signed/S.class")));
+    }
+
+    /**
+     * One jar file handed the entries of another, as code that keeps entries apart from their jar files may:
+     * ZipFile reads an entry it is handed by its name, so a name both jars hold reads this jar's, and one it
+     * lacks reads nothing.
+     */
+    private void entriesOfAnotherJar() throws Exception {
+        JarFile a = ownJarFile(probe.liba.AService.class);
+        JarFile b = ownJarFile(probe.libb.BService.class);
+        try {
+            List<String> read = new ArrayList<String>();
+            for (String name : new String[] {"dup.txt", "probe/libb/BService.class"}) {
+                read.add(name + " " + Report.digest(a.getInputStream(b.getJarEntry(name))));
+            }
+            report.line("jar file of a.jar, entries of b.jar", read.toString());
+        } finally {
+            a.close();
+            b.close();
+        }
+    }
+
+    /** A jar file of the jar a class comes from, through its jar: connection, which the caller closes. */
+    private static JarFile ownJarFile(Class<?> type) throws IOException {
+        URL jar = type.getProtectionDomain().getCodeSource().getLocation();
+        JarURLConnection connection = (JarURLConnection) new URL("jar:" + jar + "!/").openConnection();
+        connection.setUseCaches(false);
+        return connection.getJarFile();
     }
 }

@@ -1,17 +1,29 @@
 package probe;
 
+import java.io.File;
+import java.io.IOException;
+import java.net.Proxy;
+import java.net.ProxySelector;
+import java.net.SocketAddress;
+import java.net.URI;
 import java.net.URL;
 import java.net.URLConnection;
 import java.net.URLStreamHandler;
 import java.net.URLStreamHandlerFactory;
+import java.nio.file.Paths;
+import java.util.List;
 import javax.xml.parsers.SAXParserFactory;
 import org.xml.sax.InputSource;
 import org.xml.sax.helpers.DefaultHandler;
 
 /** Resource URLs and their connections, as code that reads resources by URL uses them. */
 final class UrlChecks {
+    /** A name a URL path cannot hold as it is: a space, a percent sign, letters of two and of three UTF-8 bytes. */
+    static final String ODD_NAME = "probe/data/odd name 100% \u00fc\u20ac.txt";
+
     private final Report report;
     private final ClassLoader loader = Probe.class.getClassLoader();
+    private final URL mainJar = Probe.class.getProtectionDomain().getCodeSource().getLocation();
 
     UrlChecks(Report report) {
         this.report = report;
@@ -49,6 +61,8 @@ final class UrlChecks {
         connection(loader.getResource("probe/data/page.bin"));
         connection(loader.getResource("probe/data/"));
         timestamps();
+        spellings();
+        oddName();
     }
 
     private static String parsed(URL xml) throws Exception {
@@ -70,6 +84,58 @@ final class UrlChecks {
         report.line("date " + name, connection.getDate() + " " + connection.getExpiration());
         report.line("stream twice " + name, Report.text(connection.getInputStream()).equals(
                 Report.text(connection.getInputStream())));
+        // The runtime gives the header's time, to the second, of the file the jar is.
+        long jarFile = new File(mainJar.toURI()).lastModified() / 1000 * 1000;
+        report.line("modified " + name, "as its jar file " + (connection.getLastModified() == jarFile && jarFile != 0));
+    }
+
+    /**
+     * The main jar's entry through jar: URLs that spell its file otherwise: as Path.toUri() writes it
+     * (file:///), with the host localhost or ~, which the runtime takes for this machine, and with another
+     * host, which it never opens as a local file.
+     */
+    private void spellings() throws Exception {
+        String path = mainJar.getPath();
+        String[][] spellings = {{"Path.toUri", Paths.get(mainJar.toURI()).toUri().toString()},
+            {"localhost", "file://localhost" + path}, {"~", "file://~" + path},
+            {"another host", "file://elsewhere" + path}};
+        for (String[] spelling : spellings) {
+            final URL note = new URL("jar:" + spelling[1] + "!/probe/note.txt");
+            report.line("jar spelled " + spelling[0],
+                    report.attempt(() -> withoutTheNetwork(() -> Report.text(note.openStream()))));
+        }
+    }
+
+    /**
+     * 17's file: handler opens a file: URL of another host by FTP (25's refuses the URL); it asks the proxy
+     * selector before it resolves the host, so a selector that refuses keeps the probe off the network.
+     */
+    private static Object withoutTheNetwork(Report.Attempt attempt) throws Exception {
+        ProxySelector previous = ProxySelector.getDefault();
+        ProxySelector.setDefault(new ProxySelector() {
+            @Override
+            public List<Proxy> select(URI uri) {
+                throw new IllegalStateException("the probe opens nothing beyond this machine: " + uri);
+            }
+
+            @Override
+            public void connectFailed(URI uri, SocketAddress address, IOException failure) {
+            }
+        });
+        try {
+            return attempt.run();
+        } finally {
+            ProxySelector.setDefault(previous);
+        }
+    }
+
+    /** An entry whose name its URL must encode: the URL's text, its URI, and reading it by both. */
+    private void oddName() {
+        final URL odd = loader.getResource(ODD_NAME);
+        report.line("odd name url", report.url(odd));
+        report.line("odd name URI", report.attempt(() -> report.norm(odd.toURI().toString())));
+        report.line("odd name reads", report.attempt(() -> Report.text(odd.openStream())));
+        report.line("odd name reparsed reads", report.attempt(() -> Report.text(new URL(odd.toString()).openStream())));
     }
 
     /**

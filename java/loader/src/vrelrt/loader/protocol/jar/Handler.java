@@ -1,6 +1,7 @@
 package vrelrt.loader.protocol.jar;
 
-import vrelrt.loader.SealedJarHandler;
+import vrelrt.loader.protocol.SealedJarHandler;
+
 
 /**
  * The jar: protocol as the runtime finds a handler: PACKAGE.PROTOCOL.Handler

@@ -1,0 +1,216 @@
+package vrelrt.packer.staging;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
+import java.util.ArrayList;
+import java.util.List;
+import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.Report;
+import vrelrt.packer.base.SystemReason;
+
+/**
+ * Every file a packer run writes, made first under a staged name beside its
+ * final one and moved into place only when all are complete, so a refusal,
+ * a failure or a stop leaves each folder as it was. Folders made for the
+ * files are removed with them. A stop (SIGTERM, SIGINT: the runtime's
+ * shutdown hooks) waits for moves under way to finish and removes what is
+ * still staged, so the output is the earlier one or the whole new one.
+ */
+public final class Staging implements AutoCloseable {
+    private static final String SUFFIX = ".vrel-staged";
+
+    private final Object lock = new Object();
+    /** (staged, final) pairs, in the order the files were staged. */
+    private final List<Path[]> files = new ArrayList<Path[]>();
+    /** Folders this run made, the deepest last. */
+    private final List<Path> madeFolders = new ArrayList<Path>();
+    private final Thread onStop = new Thread(this::stopped, "packer stop");
+    private boolean over;
+
+    public Staging() {
+        Runtime.getRuntime().addShutdownHook(onStop);
+    }
+
+    /** Makes folder and the folders above it that are missing, each removed again unless the run completes. */
+    public void folder(Path folder, String what) throws PackFailure {
+        Path absolute = folder.toAbsolutePath().normalize();
+        List<Path> missing = new ArrayList<Path>();
+        Path at = absolute;
+        for (; at != null && !Files.exists(at); at = at.getParent()) {
+            missing.add(0, at);
+        }
+        if (at != null && !Files.isDirectory(at)) {
+            throw new PackFailure(what + " " + folder + ": cannot be made (" + at + " is a file, not a folder)");
+        }
+        synchronized (lock) {
+            requireRunning();
+            for (Path made : missing) {
+                try {
+                    Files.createDirectory(made);
+                    madeFolders.add(made);
+                } catch (IOException e) {
+                    throw new PackFailure(what + " " + folder + ": cannot be made (" + SystemReason.of(e) + ")");
+                }
+            }
+        }
+    }
+
+    /**
+     * A new file staged for target, in target's folder (made if missing).
+     * It is created under the lock, so a stop never leaves one made after it
+     * cleared the others.
+     */
+    public OutputStream create(Path target, String what) throws PackFailure {
+        Path parent = target.toAbsolutePath().getParent();
+        folder(parent, what + " " + target + "'s folder");
+        Path staged = parent.resolve(target.getFileName() + SUFFIX);
+        synchronized (lock) {
+            requireRunning();
+            try {
+                OutputStream out = Files.newOutputStream(staged, StandardOpenOption.CREATE_NEW,
+                        StandardOpenOption.WRITE);
+                files.add(new Path[] {staged, target});
+                return out;
+            } catch (IOException e) {
+                throw new PackFailure(what + " " + target + ": cannot be written (" + SystemReason.of(e) + ")");
+            }
+        }
+    }
+
+    /** Where target's file is staged. */
+    public Path stagedFor(Path target) {
+        synchronized (lock) {
+            for (Path[] file : files) {
+                if (file[1].equals(target)) {
+                    return file[0];
+                }
+            }
+        }
+        throw new IllegalArgumentException(target + " is not staged");
+    }
+
+    /** A staged copy of from for target. */
+    public void copy(Path from, Path target, String what) throws PackFailure {
+        try (InputStream in = open(from, what); OutputStream out = create(target, what)) {
+            byte[] chunk = new byte[1 << 16];
+            while (true) {
+                int n;
+                try {
+                    n = in.read(chunk);
+                } catch (IOException e) {
+                    throw new PackFailure(what + " " + from + ": cannot be read (" + SystemReason.of(e) + ")");
+                }
+                if (n < 0) {
+                    break;
+                }
+                out.write(chunk, 0, n);
+            }
+        } catch (IOException e) {
+            throw new PackFailure(what + " " + target + ": cannot be written (" + SystemReason.of(e) + ")");
+        }
+    }
+
+    private static InputStream open(Path from, String what) throws PackFailure {
+        try {
+            return Files.newInputStream(from);
+        } catch (IOException e) {
+            throw new PackFailure(what + " " + from + ": cannot be read (" + SystemReason.of(e) + ")");
+        }
+    }
+
+    /**
+     * Moves every staged file into place; a stop waits for the moves to end.
+     * Gives the files that held an earlier output, which are replaced.
+     */
+    public List<Path> commit() throws PackFailure {
+        synchronized (lock) {
+            requireRunning();
+            List<Path> replaced = new ArrayList<Path>();
+            for (Path[] file : files) {
+                if (Files.exists(file[1], LinkOption.NOFOLLOW_LINKS)) {
+                    replaced.add(file[1]);
+                }
+            }
+            for (Path[] file : files) {
+                try {
+                    Files.move(file[0], file[1], StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+                } catch (IOException e) {
+                    throw new PackFailure(file[1] + ": cannot be written (" + SystemReason.of(e) + ")");
+                }
+            }
+            files.clear();
+            madeFolders.clear();
+            over = true;
+            return replaced;
+        }
+    }
+
+    /** One line for the files an output replaced, named relative to folder. */
+    public static void sayReplaced(List<Path> replaced, Path folder) {
+        if (replaced.isEmpty()) {
+            return;
+        }
+        StringBuilder names = new StringBuilder();
+        for (Path file : replaced) {
+            Path absolute = file.toAbsolutePath().normalize();
+            names.append(names.length() == 0 ? "" : ", ")
+                    .append(absolute.startsWith(folder) ? folder.relativize(absolute) : absolute);
+        }
+        Report.line("replaced what an earlier run left in " + folder + ": " + names);
+    }
+
+    /** Removes whatever is still staged, and the folders made for it. */
+    @Override
+    public void close() {
+        synchronized (lock) {
+            rollBack();
+        }
+        try {
+            Runtime.getRuntime().removeShutdownHook(onStop);
+        } catch (IllegalStateException shuttingDown) {
+            // The hook runs, or ran, and finds nothing left.
+        }
+    }
+
+    private void stopped() {
+        synchronized (lock) {
+            if (over) {
+                return;
+            }
+            rollBack();
+            Report.stopped("stopped before the output was complete: nothing of it was written");
+        }
+    }
+
+    private void rollBack() {
+        over = true;
+        for (Path[] file : files) {
+            try {
+                Files.deleteIfExists(file[0]);
+            } catch (IOException ignored) {
+                // The failure being reported matters more than the leftover.
+            }
+        }
+        files.clear();
+        for (int i = madeFolders.size() - 1; i >= 0; i--) {
+            try {
+                Files.deleteIfExists(madeFolders.get(i));
+            } catch (IOException ignored) {
+                // Not empty: something else was put there meanwhile, and stays.
+            }
+        }
+        madeFolders.clear();
+    }
+
+    private void requireRunning() throws PackFailure {
+        if (over) {
+            throw new PackFailure("stopped before the output was complete");
+        }
+    }
+}
