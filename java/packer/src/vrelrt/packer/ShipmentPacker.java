@@ -5,8 +5,12 @@ import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
+import vrelrt.loader.format.ArchiveLayout;
 import vrelrt.loader.key.CipherSettings;
+import vrelrt.packer.application.ApplicationClassPath;
 import vrelrt.packer.application.CheckedApplication;
 import vrelrt.packer.archive.ArchiveCheck;
 import vrelrt.packer.base.Digests;
@@ -19,6 +23,7 @@ import vrelrt.packer.launcher.RecordFiller;
 import vrelrt.packer.launcher.Utf16;
 import vrelrt.packer.options.OptionTable;
 import vrelrt.packer.options.PackerOptions;
+import vrelrt.packer.runtime.RuntimeImage;
 import vrelrt.packer.staging.Staging;
 
 /**
@@ -54,6 +59,13 @@ public final class ShipmentPacker {
                 ArchiveCheck.requireOpens(options.archive, options.keyFile, settings);
             }
             Path folder = options.out.toAbsolutePath().normalize();
+            RuntimeImage runtime = options.runtime == null ? null
+                    : RuntimeImage.check(options.runtime, applicationCode(application));
+            Path jre = folder.resolve(RuntimeImage.FOLDER);
+            if (runtime != null && folder.startsWith(runtime.folder.toAbsolutePath().normalize())) {
+                throw new PackFailure("runtime " + options.runtime + ": holds the shipment folder " + options.out
+                        + ", which cannot be copied into itself");
+            }
             staging.folder(folder, "shipment folder");
             Path archive = folder.resolve(template.record.archiveName);
             byte[][] digests;
@@ -67,6 +79,9 @@ public final class ShipmentPacker {
                 }
             } else {
                 digests = new byte[][] {options.md5, options.sha1};
+            }
+            if (runtime != null && !sameFile(runtime.folder, jre)) {
+                staging.copyFolder(runtime.folder, jre, "runtime");
             }
             fields = new byte[][] {ascii(settings.transformation), ascii(Integer.toString(settings.keyBits)),
                 ascii(Integer.toString(settings.ivBits)), Utf16.utf8(settings.password())};
@@ -89,6 +104,21 @@ public final class ShipmentPacker {
                 }
             }
         }
+    }
+
+    /** What jdeps reads of the application: its jars, sealed or plain, and the folders whose code it admits. */
+    private static List<Path> applicationCode(CheckedApplication application) {
+        List<Path> code = new ArrayList<Path>();
+        if (application == null) {
+            return code;
+        }
+        for (ApplicationClassPath.Element element : application.classPath.elements) {
+            if (element.kind == ArchiveLayout.ELEMENT_SEALED || element.kind == ArchiveLayout.ELEMENT_PLAIN_JAR
+                    || element.kind == ArchiveLayout.ELEMENT_FOLDER && element.admitsCode) {
+                code.add(element.file);
+            }
+        }
+        return code;
     }
 
     private static byte[][] digests(Path archive) throws PackFailure {

@@ -188,10 +188,23 @@ public final class RuntimeGuard {
     }
 
     /**
+     * What the guard says of an option a runtime image carries as its own
+     * (jlink --add-options), which the runtime lists among its start
+     * options: null when admitted, else the refusal's words for it. The
+     * packer asks before it ships an image, so that a runtime refused at
+     * every start is never shipped.
+     */
+    public static String imageOptionRefusal(String option) {
+        return AdmittedOptions.refusal(option);
+    }
+
+    /**
      * Splits a variable as HotSpot does, at white space outside quotes, and
      * drops the quotes, so a quoted option is seen as the runtime sees it.
+     * HotSpot splits a runtime image's own options (the jdk/internal/vm/options
+     * resource of java.base) the same way.
      */
-    static List<String> split(String value) {
+    public static List<String> split(String value) {
         List<String> options = new ArrayList<String>();
         StringBuilder option = new StringBuilder();
         boolean inOption = false;

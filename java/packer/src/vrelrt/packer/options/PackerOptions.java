@@ -40,6 +40,8 @@ public final class PackerOptions {
     public final byte[] sha1;
     /** A shipment's icon; null for the drawn one. */
     public final Path icon;
+    /** The runtime image a shipment carries as its jre; null for none. */
+    public final Path runtime;
     /** Jars of the application's Class-Path to keep beside the archive rather than inside it. */
     public final List<Path> plainJars;
     /** Folders of the application's Class-Path whose classes and service files are used, as given. */
@@ -59,6 +61,7 @@ public final class PackerOptions {
         this.md5 = given.containsKey("--md5") ? digest(one(given, "--md5"), "--md5", 16, mode) : null;
         this.sha1 = given.containsKey("--sha1") ? digest(one(given, "--sha1"), "--sha1", 20, mode) : null;
         this.icon = path(given, "--icon");
+        this.runtime = path(given, "--runtime");
         this.newKeyFile = path(given, "--new-key-file");
         List<Path> plain = new ArrayList<Path>();
         for (String jar : given.getOrDefault("--plain", Collections.<String>emptyList())) {

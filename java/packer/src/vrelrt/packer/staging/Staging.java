@@ -24,10 +24,14 @@ import vrelrt.packer.base.SystemReason;
  */
 public final class Staging implements AutoCloseable {
     private static final String SUFFIX = ".vrel-staged";
+    /** Where an earlier folder waits while its replacement moves in. */
+    private static final String REPLACED_SUFFIX = ".vrel-replaced";
 
     private final Object lock = new Object();
     /** (staged, final) pairs, in the order the files were staged. */
     private final List<Path[]> files = new ArrayList<Path[]>();
+    /** (staged, final) pairs of whole folders, each moved into place as one. */
+    private final List<Path[]> folders = new ArrayList<Path[]>();
     /** Folders this run made, the deepest last. */
     private final List<Path> madeFolders = new ArrayList<Path>();
     private final Thread onStop = new Thread(this::stopped, "packer stop");
@@ -116,6 +120,50 @@ public final class Staging implements AutoCloseable {
         }
     }
 
+    /**
+     * A staged copy of the folder from, with all it holds, for target: made
+     * beside target and moved into place as one folder, replacing whatever
+     * target held, so that no file of an earlier folder stays among the new
+     * ones. Each file is copied under the lock, so a stop finds no copy
+     * begun after it cleared the others.
+     */
+    public void copyFolder(Path from, Path target, String what) throws PackFailure {
+        Path absolute = target.toAbsolutePath().normalize();
+        folder(absolute.getParent(), what + " " + target + "'s folder");
+        Path staged = absolute.resolveSibling(absolute.getFileName() + SUFFIX);
+        List<Path> contents;
+        try {
+            contents = FolderTree.list(from);
+        } catch (IOException e) {
+            throw new PackFailure(what + " " + from + ": cannot be read (" + SystemReason.of(e) + ")");
+        }
+        synchronized (lock) {
+            requireRunning();
+            try {
+                Files.createDirectory(staged);
+            } catch (IOException e) {
+                throw new PackFailure(what + " " + target + ": cannot be written (" + SystemReason.of(e) + ")");
+            }
+            folders.add(new Path[] {staged, absolute});
+        }
+        for (Path relative : contents) {
+            Path source = from.resolve(relative.toString());
+            synchronized (lock) {
+                requireRunning();
+                try {
+                    if (Files.isDirectory(source)) {
+                        Files.createDirectories(staged.resolve(relative.toString()));
+                    } else {
+                        Files.copy(source, staged.resolve(relative.toString()), StandardCopyOption.COPY_ATTRIBUTES);
+                    }
+                } catch (IOException e) {
+                    throw new PackFailure(what + " " + target + ": " + relative + " cannot be copied ("
+                            + SystemReason.of(e) + ")");
+                }
+            }
+        }
+    }
+
     private static InputStream open(Path from, String what) throws PackFailure {
         try {
             return Files.newInputStream(from);
@@ -132,6 +180,14 @@ public final class Staging implements AutoCloseable {
         synchronized (lock) {
             requireRunning();
             List<Path> replaced = new ArrayList<Path>();
+            // Folders first: renaming one is what a file in use (a runtime
+            // still running on Windows) makes fail, and then nothing is moved.
+            for (Path[] folder : folders) {
+                if (replaceFolder(folder[0], folder[1])) {
+                    replaced.add(folder[1]);
+                }
+            }
+            folders.clear();
             for (Path[] file : files) {
                 if (Files.exists(file[1], LinkOption.NOFOLLOW_LINKS)) {
                     replaced.add(file[1]);
@@ -149,6 +205,42 @@ public final class Staging implements AutoCloseable {
             over = true;
             return replaced;
         }
+    }
+
+    /**
+     * Moves staged into target's place: an earlier target is renamed aside
+     * first, put back when the move fails, and removed once the new one is
+     * in place. Says whether there was an earlier one.
+     */
+    private static boolean replaceFolder(Path staged, Path target) throws PackFailure {
+        boolean earlier = Files.exists(target, LinkOption.NOFOLLOW_LINKS);
+        Path aside = target.resolveSibling(target.getFileName() + REPLACED_SUFFIX);
+        try {
+            if (earlier) {
+                FolderTree.delete(aside);
+                Files.move(target, aside, StandardCopyOption.ATOMIC_MOVE);
+            }
+        } catch (IOException e) {
+            throw new PackFailure(target + ": cannot be replaced (" + SystemReason.of(e) + ")");
+        }
+        try {
+            Files.move(staged, target, StandardCopyOption.ATOMIC_MOVE);
+        } catch (IOException e) {
+            try {
+                if (earlier) {
+                    Files.move(aside, target, StandardCopyOption.ATOMIC_MOVE);
+                }
+            } catch (IOException ignored) {
+                // The move's own failure is the one to report; the earlier folder stays aside.
+            }
+            throw new PackFailure(target + ": cannot be written (" + SystemReason.of(e) + ")");
+        }
+        try {
+            FolderTree.delete(aside);
+        } catch (IOException e) {
+            Report.line("warning: the earlier " + target + " is left as " + aside + " (" + SystemReason.of(e) + ")");
+        }
+        return earlier;
     }
 
     /** One line for the files an output replaced, named relative to folder. */
@@ -198,6 +290,14 @@ public final class Staging implements AutoCloseable {
             }
         }
         files.clear();
+        for (Path[] folder : folders) {
+            try {
+                FolderTree.delete(folder[0]);
+            } catch (IOException ignored) {
+                // The failure being reported matters more than the leftover.
+            }
+        }
+        folders.clear();
         for (int i = madeFolders.size() - 1; i >= 0; i--) {
             try {
                 Files.deleteIfExists(madeFolders.get(i));
