@@ -2,7 +2,8 @@
 """check_image.py [--epoch N] [--password-file KEYFILE] EXE
 
 Reads the launcher exe as the Windows loader would and checks every header
-field, the resources and the absence of anything else, one table row each.
+field, the resources and the absence of anything else (but a signature's
+certificate table at the end), one table row each.
 The expected time stamp is --epoch, else $SOURCE_DATE_EPOCH; with neither it
 only has to be set. Exits 1 naming each row that failed.
 """
@@ -216,6 +217,36 @@ def password_rows(data, password):
     ]
 
 
+SECURITY_DIRECTORY = 4
+WIN_CERT_REVISION_2_0, WIN_CERT_TYPE_PKCS_SIGNED_DATA = 0x0200, 0x0002
+
+
+def certificate_rows(pe, data, sections_end):
+    """A signature (signtool, osslsigncode) is a certificate table the
+    security directory points at by file offset, appended after the last
+    section at an 8-byte boundary, of Authenticode entries (WIN_CERTIFICATE,
+    revision 2.0, PKCS#7 signed data), each padded to 8 bytes; nothing may
+    follow it. Gives the rows and the table's size, which is no code or data."""
+    offset, size = pe.directory(SECURITY_DIRECTORY)
+    if (offset, size) == (0, 0):
+        return [('file ends with the last section', len(data), sections_end)], 0
+    entries, at = set(), offset
+    try:
+        while at < offset + size:
+            length, revision, kind = struct.unpack_from('<IHH', data, at)
+            entries.add((revision, kind))
+            at += max(8, (length + 7) & ~7)
+    except struct.error:
+        entries.add('cut short')
+    return [
+        ('certificate table right after the last section', offset, (sections_end + 7) & ~7),
+        ('file ends with the certificate table', len(data), offset + size),
+        ('certificate table holds Authenticode signatures only', entries,
+         {(WIN_CERT_REVISION_2_0, WIN_CERT_TYPE_PKCS_SIGNED_DATA)}),
+        ('certificate entries fill the table', at, offset + size),
+    ], size
+
+
 def check(data, epoch=None, password=None):
     """[(row, got, want)] for the exe's bytes; a row holds when got == want."""
     try:
@@ -242,9 +273,11 @@ def check(data, epoch=None, password=None):
         ('no debug directory (no build id)', pe.directory(6), (0, 0)),
         ('base relocations present', pe.directory(5)[1] > 0 and '.reloc' in section_names, True),
         ('no COFF symbol table', (pe.symbol_table, pe.symbols), (0, 0)),
-        ('file ends with the last section',
-         len(data), max((s[4] + s[3] for s in pe.sections if s[3]), default=0)),
-        ('at most 128.5 KiB outside the icon image', len(data) - ICON_SIZE <= MAX_BYTES_OUTSIDE_ICON, True),
+    ]
+    certificates, signature = certificate_rows(pe, data, max((s[4] + s[3] for s in pe.sections if s[3]), default=0))
+    rows += certificates + [
+        ('at most 128.5 KiB outside the icon image', len(data) - signature - ICON_SIZE <= MAX_BYTES_OUTSIDE_ICON,
+         True),
     ]
     try:
         resources, stamps = pe.resources()

@@ -34,6 +34,7 @@ class Header:
         self.dll_characteristics = opt + 70
         self.stack_commit = opt + 76
         self.export_dir = opt + 96
+        self.security_dir = opt + 96 + 8 * ci.SECURITY_DIRECTORY
         self.pe = pe
         pe.resources()
 
@@ -59,6 +60,30 @@ def append(data, h):
     data += bytes(16)
 
 
+def signed(entries=((ci.WIN_CERT_REVISION_2_0, ci.WIN_CERT_TYPE_PKCS_SIGNED_DATA, 1500),), gap=0, after=b''):
+    """A certificate table as a signing tool appends one, of entries
+    (revision, type, length of the signature), gap bytes after the last
+    section; after follows it. The checksum is formed again, as the tools do."""
+    def fault(data, h):
+        data += bytes(gap)
+        offset = len(data)
+        for revision, kind, length in entries:
+            entry = struct.pack('<IHH', 8 + length, revision, kind) + b'\x30' * length
+            data += entry + bytes(-len(entry) % 8)
+        struct.pack_into('<II', data, h.security_dir, offset, len(data) - offset)
+        data += after
+        struct.pack_into('<I', data, h.pe.checksum_offset, ci.pe_checksum(bytes(data), h.pe.checksum_offset))
+    return fault
+
+
+def shrink_table(data, h):
+    """The security directory one 8-byte step shorter than the entries it holds, the file cut to match."""
+    offset, size = struct.unpack_from('<II', data, h.security_dir)
+    struct.pack_into('<II', data, h.security_dir, offset, size - 8)
+    del data[offset + size - 8:]
+    struct.pack_into('<I', data, h.pe.checksum_offset, ci.pe_checksum(bytes(data), h.pe.checksum_offset))
+
+
 EPOCH = 1700000000
 
 # (fault, how it is made, the row that must fail)
@@ -78,6 +103,15 @@ EXE_FAULTS = [
     ('export directory', poke('<I', 'export_dir', 0x1000), 'no export directory'),
     ('header edited, checksum not', poke('<H', 'characteristics', op=lambda v: v | 0x04), 'checksum'),
     ('data after the last section', append, 'file ends with the last section'),
+    ('a certificate table after a gap', signed(gap=512), 'certificate table right after the last section'),
+    ('data after the certificate table', signed(after=bytes(16)), 'file ends with the certificate table'),
+    ('an X.509 certificate, no signature', signed(entries=((ci.WIN_CERT_REVISION_2_0, 1, 800),)),
+     'certificate table holds Authenticode signatures only'),
+    ('an entry running past the table', lambda data, h: (signed()(data, h), shrink_table(data, h)),
+     'certificate entries fill the table'),
+    ('code grown past 128.5 KiB beside a signature',
+     lambda data, h: (data.extend(bytes(ci.MAX_BYTES_OUTSIDE_ICON)), signed()(data, h)),
+     'at most 128.5 KiB outside the icon image'),
     ('grown past 128.5 KiB of code and data', lambda data, h: data.extend(bytes(ci.MAX_BYTES_OUTSIDE_ICON)),
      'at most 128.5 KiB outside the icon image'),
     ('German resource', poke('<I', lambda h: h.pe.language_entries[0], 1031), 'resources (type, id, language, code page, size)'),
@@ -158,6 +192,16 @@ class CheckImage(unittest.TestCase):
     def test_built_exe_and_committed_manifest_pass(self):
         self.assertEqual(failing(ci.check(self.exe, self.epoch)), set())
         self.assertEqual(failing(ci.manifest_rows(self.manifest)), set())
+
+    def test_a_signed_exe_passes(self):
+        # Its certificate table is no code or data of the launcher, however large.
+        for name, fault in (('one signature', signed()), ('two signatures, one large', signed(entries=(
+                (ci.WIN_CERT_REVISION_2_0, ci.WIN_CERT_TYPE_PKCS_SIGNED_DATA, 1501),
+                (ci.WIN_CERT_REVISION_2_0, ci.WIN_CERT_TYPE_PKCS_SIGNED_DATA, 64 * 1024))))):
+            with self.subTest(name):
+                data = bytearray(self.exe)
+                fault(data, Header(self.exe))
+                self.assertEqual(failing(ci.check(bytes(data), self.epoch)), set())
 
     def test_exe_faults(self):
         for name, fault, row in EXE_FAULTS:
