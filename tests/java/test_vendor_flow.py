@@ -6,8 +6,12 @@ class-data archive among them), and the
 archive started on that runtime as the launcher starts it, which the
 loader's guard admits. The README's jlink line is the one tried here, and
 --strip-native-commands, which the README warns against, leaves no java.
+The vendor's guide's runtime recipe too: its jdeps, jlink (this JDK's
+modules for WINJDK's, the packer's runtime options) and vrel-pack.jar
+lines, which link without a word, and the shipment runs the archive on its
+own jre/ as plain.
 
-    python3 tests/java/test_vendor_flow.py --jars OUT_DIR [--java JAVA]
+    python3 tests/java/test_vendor_flow.py --jars OUT_DIR [--java JAVA] [--pack-jar JAR]
 """
 import re
 import shlex
@@ -17,6 +21,7 @@ import zipfile
 from pathlib import Path
 
 import java_env as common
+from java_env import built_in
 
 # What the launcher needs of the runtime beyond the application's modules:
 # the loader reads the start options and flags through these two.
@@ -38,6 +43,14 @@ def readme_flow():
     section = text[text.index("## The vendor's flow"):]
     block = section[section.index("```") + 3:]
     return [line.split("#")[0].strip() for line in block[:block.index("```")].splitlines() if line.strip()]
+
+
+def guide_recipe():
+    """The commands of the vendor's guide's runtime recipe, its first code block."""
+    text = (common.REPO / "docs" / "vendor.md").read_text()
+    section = text[text.index("## The runtime recipe"):]
+    block = section[section.index("```") + 3:]
+    return [line.strip() for line in block[:block.index("```")].splitlines() if line.strip()]
 
 
 def run(command, **options):
@@ -99,6 +112,54 @@ class VendorFlow(common.ToolTestCase):
         self.assertEqual((ran.returncode, ran.stderr), (0, b""), ran.stderr)
         self.assertEqual(ran.stdout, plain.stdout)
 
+    def test_the_guides_recipe_links_without_a_word_and_ships_a_runtime_that_runs_the_archive(self):
+        # The line packs a shipment, which vrel-pack.jar alone makes: a native tree without a test tree has none.
+        if common.CONFIG.get("pack_jar") is None:
+            self.skipTest("no vrel-pack.jar given (--pack-jar)")
+        tmp = Path(FIXTURE["tmp"].name) / "recipe"
+        tmp.mkdir()
+        recipe = guide_recipe()
+        jdeps_line, jlink_line, pack_line = recipe
+        self.assertTrue(jdeps_line.startswith("jdeps --print-module-deps"), jdeps_line)
+        self.assertNotIn("--generate-cds-archive", jlink_line)
+        app = tmp / "myapp.jar"
+        app.write_bytes((common.CONFIG["jars"] / "sample-app.jar").read_bytes())
+        words = [w for w in shlex.split(jdeps_line.replace("myapp.jar", str(app))) if not w.endswith("*.jar")]
+        modules = run([common.jdk_tool("jdeps")] + words[1:]).stdout.decode().strip()
+
+        # jlink as the recipe runs it, on this JDK's own modules and the packer's runtime options.
+        words = shlex.split(jlink_line)
+        at = words.index("--module-path")
+        self.assertEqual(words[at + 1], "WINJDK/jmods")
+        del words[at:at + 2]
+        at = words.index("--add-options") + 1
+        self.assertEqual(words[at], "$(java -jar vrel-pack.jar --runtime-options)")
+        options = run([common.CONFIG["java"], "-jar", common.CONFIG["jars"] / "packer.jar", "--runtime-options"])
+        words[at] = options.stdout.decode()
+        adding = words.index("--add-modules") + 1
+        words[adding] = words[adding].replace("MODULES", modules)
+        image = tmp / words[words.index("--output") + 1]
+        words[words.index("--output") + 1] = str(image)
+        linked = run([common.jdk_tool("jlink")] + words[1:])
+        self.assertEqual(linked.stdout + linked.stderr, b"")
+
+        key = tmp / "vendor.key"
+        run([common.CONFIG["java"], "-jar", common.CONFIG["jars"] / "packer.jar", "--new-key-file", key])
+        words = shlex.split(pack_line)
+        self.assertEqual(words[:3], ["java", "-jar", "vrel-pack.jar"])
+        self.assertEqual(words[words.index("--runtime") + 1], image.name)
+        ship = tmp / "ship"
+        packed = subprocess.run([str(common.CONFIG["java"]), "-jar", str(common.CONFIG["pack_jar"])] + [
+            {"myapp.jar": str(app), "vendor.key": str(key), image.name: str(image), "ship/": str(ship)}.get(w, w)
+            for w in words[3:]], capture_output=True, timeout=600, env=common.clean_env())
+        self.assertEqual(packed.returncode, 0, packed.stderr)
+        java = ship / "jre" / "bin" / "java"
+        plain = common.run_jar(common.CONFIG["jars"] / "sample-app.jar")
+        ran = subprocess.run([str(java), *common.LAUNCHER_JVM_OPTIONS, "-jar", built_in.ARCHIVE_NAME],
+                             input=common.key_block(common.key_fields(key)), capture_output=True, cwd=ship,
+                             env=common.clean_env(), timeout=300)
+        self.assertEqual((ran.returncode, ran.stdout, ran.stderr), (plain.returncode, plain.stdout, plain.stderr))
+
     def test_strip_native_commands_leaves_no_runtime_to_start(self):
         image = Path(FIXTURE["tmp"].name) / "stripped"
         run([common.jdk_tool("jlink"), "--add-modules", "java.base," + LAUNCHER_MODULES, "--strip-native-commands",
@@ -125,4 +186,4 @@ class VendorFlow(common.ToolTestCase):
 
 
 if __name__ == "__main__":
-    common.run_suite(__doc__)
+    common.run_suite(__doc__, ("--pack-jar", "vrel-pack.jar, the shipment packer, for the guide's recipe"))
