@@ -13,10 +13,14 @@ import hashlib
 import re
 import shutil
 import subprocess
+import sys
 from pathlib import Path
 
-# What the loader needs of any runtime (facts.txt's runtime.modules).
-LOADER_MODULES = ("java.base", "java.management", "jdk.management")
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
+import built_in  # noqa: E402
+
+# What the loader needs of any runtime.
+LOADER_MODULES = built_in.FACTS["runtime.modules"]
 WINDOWS_PLATFORM = "windows-x86"
 
 

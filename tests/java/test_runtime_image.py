@@ -214,5 +214,17 @@ class Shipped(ToolTestCase):
         self.assertTrue((out / "jre" / "bin" / "java").is_file())
 
 
+class LoaderModules(ToolTestCase):
+    def test_the_modules_a_runtime_needs_for_the_loader_are_those_its_classes_use(self):
+        # The loader names java.desktop only for an application that uses
+        # ImageIO (ImageIoCache), which then has it in its own modules.
+        classes = folder("loader classes")
+        with zipfile.ZipFile(CONFIG["jars"] / "packer.jar") as jar:
+            jar.extractall(classes, [name for name in jar.namelist() if name.startswith("vrelrt/loader/")])
+        listed = images.run([images.tool(CONFIG["java"], "jdeps"), "--list-deps", "--ignore-missing-deps",
+                             "--multi-release", "17", classes]).stdout.decode().split()
+        self.assertEqual(set(listed) - {"java.desktop"}, set(built_in.FACTS["runtime.modules"]))
+
+
 if __name__ == "__main__":
     run_suite(__doc__, ("--pack-jar", "vrel-pack.jar, the shipment packer"))

@@ -106,9 +106,9 @@ public final class OptionTable {
                 "the archive, moved into place once complete"),
         new Option("--icon", null, "FILE.png", SHIPMENT, Place.OPTIONAL, null, false,
                 "a 256 x 256 PNG as the exe's icon instead of the drawn one"),
-        new Option("--runtime", null, "DIR", SHIPMENT, Place.OPTIONAL, null, false,
-                "a Java runtime image to ship as DIR's jre: checked first (the system it is for, the modules the"
-                + " loader and the application need, the options it carries as its own), then copied"),
+        new Option("--runtime", null, "IMAGE", SHIPMENT, Place.OPTIONAL, null, false,
+                "the folder of a Java runtime image, copied into DIR as jre once checked: the system it is for,"
+                + " the modules the loader and the application need, the runtime options it carries"),
         new Option("--seed", null, "HEX", BOTH, Place.OPTIONAL, "--jar", false,
                 "with --jar: a reproducible archive, its salt made from the seed and the application's bytes"),
         new Option("--iterations", null, "N", BOTH, Place.OPTIONAL, "--jar", false,
