@@ -55,6 +55,9 @@ public final class RuntimeImage {
         image.requireListedModules(release, modules);
         image.requireModules(modules, null);
         image.requireOptions(modules);
+        // The application's modules last, since jdeps takes seconds; read for
+        // the image's release, or for 9, the first with modules, where its
+        // release file gives none.
         int feature = release.featureRelease();
         image.requireModules(modules, applicationCode.isEmpty() ? null
                 : ApplicationModules.of(applicationCode, feature > 0 ? feature : 9));
@@ -183,7 +186,7 @@ public final class RuntimeImage {
         List<String> lacking = lacking(Facts.RUNTIME_IMAGE_OPTIONS, carried);
         if (!lacking.isEmpty()) {
             throw refused("lacks the runtime options " + String.join(" ", lacking) + ", which it must carry as its"
-                    + " own: link it with --add-options=\"$(java -jar vrel-pack.jar --runtime-options)\"");
+                    + " own: link it with --add-options \"$(java -jar vrel-pack.jar --runtime-options)\"");
         }
         for (String option : carried) {
             String refusal = RuntimeGuard.imageOptionRefusal(option);
