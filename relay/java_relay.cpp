@@ -28,6 +28,7 @@ namespace {
 constexpr UINT kCannotStart = 120;
 constexpr UINT kConnectionLost = 121;
 constexpr DWORD kChunk = 64 * 1024;
+// relay_server.py's MAX_CLIENT_FRAME, which its test holds this client to.
 constexpr std::uint32_t kMaxIncomingFrame = 1 << 20;
 
 std::wstring widen(const std::string& text) {
