@@ -1,4 +1,5 @@
-"""Running the real launcher under Wine: shipments in temporary folders, the
+"""Running the real launcher under Wine: the prefix's server, runs whose
+output ends with their process, shipments in temporary folders, the
 stand-in runtime, launcher variants built for other archives, and the
 platform's own texts to compare with.
 
