@@ -12,6 +12,7 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.security.SecureRandom;
 import java.util.Arrays;
 import java.util.Base64;
+import vrelrt.packer.base.Output;
 import vrelrt.packer.base.PackFailure;
 import vrelrt.packer.base.SystemReason;
 
@@ -66,7 +67,7 @@ public final class NewKeyFile {
                 // The failure being reported matters more than the leftover.
             }
         }
-        System.out.println(file);
+        Output.out().println(file);
     }
 
     /**
