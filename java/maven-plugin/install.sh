@@ -6,8 +6,9 @@
 #   java/maven-plugin/install.sh [VREL_PACK_JAR]
 #
 # VREL_PACK_JAR defaults to the build tree's (LAUNCHER_BUILD_DIR or build/,
-# which ./build.sh fills); the plugin is built in that tree's maven-plugin/.
-# VREL_MAVEN_REPO names another local repository, as for mvn_offline.sh.
+# which ./build.sh fills). The plugin is built in a temporary folder, so the
+# source tree stays as it is. VREL_MAVEN_REPO names another local
+# repository, as for mvn_offline.sh.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -23,4 +24,6 @@ version=$(java -jar "$jar" --version | sed -n 's/^vrel-pack\.jar \([^:]*\):.*/\1
 [[ -n "$version" ]] || { echo "install.sh: $jar does not name its version" >&2; exit 2; }
 "${mvn[@]}" org.apache.maven.plugins:maven-install-plugin:3.1.0:install-file -Dfile="$jar" \
   -DgroupId=vrelrt -DartifactId=vrel-pack -Dversion="$version" -Dpackaging=jar
-"${mvn[@]}" -f "$here/pom.xml" -Dvrel.buildDirectory="$build/maven-plugin" install
+work=$(mktemp -d "${TMPDIR:-/tmp}/vrel-maven-plugin.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+"${mvn[@]}" -f "$here/pom.xml" -Dvrel.buildDirectory="$work" install

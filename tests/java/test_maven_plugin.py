@@ -26,7 +26,7 @@ import zipfile
 import zlib
 from pathlib import Path
 
-from java_env import CONFIG, COMMITTED_KEY, REPO, built_in, clean_env, key_fields, run_suite, ship
+from java_env import CONFIG, COMMITTED_KEY, REPO, built_in, clean_env, key_fields, run_suite
 
 sys.path.insert(0, str(REPO / "tests" / "wine"))
 from relay_env import RelayServer, relay_shipment  # noqa: E402
