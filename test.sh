@@ -17,6 +17,9 @@ echo "== building the launcher and the Windows test programs"
 LAUNCHER_BUILD_DIR=$tree "$root/build.sh"
 cmake --build "$tree/windows" --target fake_java hold_file platform_probe digest_selftest java_relay big_key_launcher -j "$jobs" \
   > "$tree/test-build.log" 2>&1 || { tail -n 40 "$tree/test-build.log"; exit 1; }
+# try.sh reads a shipment's key block with it to run the archive with arguments.
+cmake --build "$tree/host" --target print_key_block -j "$jobs" >> "$tree/test-build.log" 2>&1 ||
+  { tail -n 40 "$tree/test-build.log"; exit 1; }
 
 # One Wine prefix per build tree; the server stays up while the tests run.
 export WINEPREFIX=$tree/wineprefix WINEDEBUG=-all

@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
 # Runs a shipment's launcher under Wine as a user would start it, with the
-# host's Java standing in for the shipment's Windows runtime.
+# runtime relay as its jre\bin\java.exe.
 #
-#   ./try.sh [FOLDER]
+#   ./try.sh [FOLDER [ARG]...]
 #
 # FOLDER (default build/dist, the sample ./build.sh makes) holds the launcher
 # exe and its archive. The run happens in a temporary copy of FOLDER whose
-# jre\bin\java.exe is the runtime relay, so FOLDER itself is never changed and
-# a jre\ the vendor put there stays as it is (it is not used). Prints the
-# application's output, then the launcher's exit status and its report, and
-# exits with the launcher's exit status.
+# jre\bin\java.exe is the relay, so FOLDER itself is never changed. Prints
+# the application's output, then the launcher's exit status and its report,
+# and exits with the launcher's exit status.
+#
+# The runtime the relay starts: FOLDER's own jre/ where its release file
+# names Linux and this machine's architecture (a jlink image made here, say);
+# the host's java for a Windows jre\ (it cannot run here, and is left as it
+# is) or for none.
+#
+# ARGs: the launcher gives the application none, whatever its own command
+# line holds (it starts the runtime with one fixed command line), so a user
+# cannot pass any. Given ARGs, try.sh runs the archive without the launcher:
+# it checks the archive's digests against the exe's, then starts that same
+# runtime as the launcher would (its options, -jar and the archive, in
+# FOLDER, the exe's key block on standard input) with the ARGs after the
+# archive, and exits with the runtime's exit status. That reads the key
+# block with the launcher's own code (the build tree's print_key_block).
+#
 # LAUNCHER_BUILD_DIR picks the build tree (its windows/ tree builds the relay,
-# its wineprefix/ runs it); JAVA names the host's java (default: from PATH).
+# its host/ tree print_key_block, its wineprefix/ runs them); JAVA names the
+# host's java (default: from PATH).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -25,8 +40,8 @@ fail() {
 case "${1:-}" in
   -h|--help) sed -n '2,/^[^#]/{/^#/p}' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
 esac
-[[ $# -le 1 ]] || fail "one shipment folder at most (see --help)"
 folder=${1:-$build/dist}
+[[ $# -eq 0 ]] || shift
 [[ -d "$folder" ]] || fail "no shipment folder $folder (run ./build.sh first)"
 folder=$(cd "$folder" && pwd)
 
@@ -40,6 +55,50 @@ if [[ ! -f "$exe" ]]; then
 fi
 java=${JAVA:-$(command -v java || true)}
 [[ -n "$java" && -x "$java" ]] || fail "no host java (put one on PATH or name it in JAVA)"
+
+# The shipment's own runtime, where this machine can run it: its release
+# file says so where it names the system (some JDK builds' jlink names none),
+# else its java's ELF header (class, byte order, machine) is this shell's.
+release() { [[ ! -f "$folder/jre/release" ]] || sed -n "s/^$1=\"\(.*\)\"\r*\$/\1/p" "$folder/jre/release"; }
+elf() { od -An -tx1 -N6 "$1"; od -An -tx1 -j18 -N2 "$1"; }
+case $(uname -m) in
+  x86_64) arches=" x86_64 amd64 " ;;
+  i?86) arches=" x86 i386 i586 i686 " ;;
+  *) arches=" $(uname -m) " ;;
+esac
+os=$(release OS_NAME)
+arch=$(release OS_ARCH)
+if [[ -f "$folder/jre/bin/java" && -x "$folder/jre/bin/java" ]] &&
+   if [[ -n "$os" ]]; then [[ "$os" == Linux && "$arches" == *" $arch "* ]]
+   else [[ "$(elf "$folder/jre/bin/java")" == "$(elf "/proc/$$/exe")" ]]; fi; then
+  java=$folder/jre/bin/java
+elif [[ -e "$folder/jre" ]]; then
+  echo "try.sh: the shipment's jre (${os:-no system named} ${arch:-in its release file}) cannot run on this" \
+    "machine; the host's java stands in for it" >&2
+fi
+
+# The launcher's fixed command line, from the facts it is built from.
+fact() { awk -v name="$1" '$1 == name { for (i = 3; i <= NF; i++) print $i }' "$root/facts.txt"; }
+archive=$(fact archive.name)
+if [[ $# -gt 0 ]]; then
+  echo "try.sh: the launcher passes the application no arguments; the runtime runs the archive without it" >&2
+  blocks=$build/host/print_key_block
+  if [[ ! -x "$blocks" ]]; then
+    cmake --build "$build/host" --target print_key_block -j 2 > "$build/key-block-build.log" 2>&1 ||
+      fail "cannot build print_key_block (log: $build/key-block-build.log; run ./build.sh first)"
+  fi
+  read -r md5 sha1 < <("$blocks" --digests "$exe") || fail "$exe holds no settings record"
+  [[ -f "$folder/$archive" && "$(md5sum < "$folder/$archive")" == "$md5 "* &&
+     "$(sha1sum < "$folder/$archive")" == "$sha1 "* ]] || fail "$folder/$archive is not the archive $(basename "$exe") was made for"
+  mapfile -t options < <(fact runtime.options)
+  echo "== $archive in $java, with $# argument(s)"
+  set +e
+  "$blocks" "$exe" | (cd "$folder" && exec "$java" "${options[@]}" -jar "$archive" "$@")
+  status=${PIPESTATUS[1]}
+  set -e
+  echo "== the runtime exited with status $status"
+  exit "$status"
+fi
 
 relay=$build/windows/java_relay.exe
 if [[ ! -f "$relay" ]]; then
@@ -68,7 +127,6 @@ trap cleanup EXIT
 shipment=$work/shipment
 mkdir "$shipment"
 find "$folder" -mindepth 1 -maxdepth 1 ! -iname jre -exec cp -a {} "$shipment/" \;
-[[ ! -e "$folder/jre" ]] || echo "try.sh: the shipment's own jre is left aside; the host's java stands in for it" >&2
 mkdir -p "$shipment/jre/bin"
 cp "$relay" "$shipment/jre/bin/java.exe"
 

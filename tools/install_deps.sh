@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build, Wine to try the exe, the tests
 # and the benchmarks need and this machine lacks (the real applications the
-# Java suites pack among them); says what it installs.
+# Java suites pack among them, and Maven with the plugins Debian packages for
+# the Maven plugin's offline build); says what it installs.
 set -euo pipefail
 
 want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 openjdk-17-jdk-headless
@@ -10,7 +11,9 @@ want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 open
       librhino-java libxalan2-java antlr4 libh2-java libclojure-java jython opensc-pkcs11 softhsm2
       libspring-context-java libspring-core-java libspring-beans-java libspring-aop-java libspring-expression-java
       libcommons-logging-java libreflections-java libjavassist-java libslf4j-java libjetty9-java libservlet-api-java
-      fonts-dejavu-core osslsigncode)
+      fonts-dejavu-core osslsigncode
+      maven maven-debian-helper libmaven-plugin-tools-java libmaven-compiler-plugin-java libmaven-resources-plugin-java
+      libmaven-jar-plugin-java libmaven-install-plugin-java libsurefire-java)
 
 as_root() {
   if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi

@@ -1,8 +1,12 @@
 package vrelrt.packer;
 
+import java.io.PrintStream;
+import java.util.Arrays;
+import java.util.List;
 import vrelrt.loader.format.ArchiveHeader;
 import vrelrt.loader.guard.BuildAdmitted;
 import vrelrt.packer.base.Digests;
+import vrelrt.packer.base.Output;
 import vrelrt.packer.base.PackFailure;
 import vrelrt.packer.base.Report;
 import vrelrt.packer.keys.NewKeyFile;
@@ -25,17 +29,34 @@ final class Command {
     }
 
     static void run(String[] args, OptionTable.Mode mode) {
+        int exitCode = execute(Arrays.asList(args), mode, System.out, System.err);
+        if (exitCode != 0) {
+            System.exit(exitCode);
+        }
+    }
+
+    /** The command line done, its lines printed to out and err; gives the exit code, and never ends the process. */
+    static int execute(List<String> args, OptionTable.Mode mode, PrintStream out, PrintStream err) {
+        Output.Scope scope = Output.to(out, err);
+        try {
+            return perform(args.toArray(new String[0]), mode);
+        } finally {
+            scope.close();
+        }
+    }
+
+    private static int perform(String[] args, OptionTable.Mode mode) {
         try {
             PackerOptions options = PackerOptions.parse(args, mode);
             switch (options.action) {
                 case HELP:
-                    System.out.print(OptionTable.usage(mode));
+                    Output.out().print(OptionTable.usage(mode));
                     break;
                 case VERSION:
-                    System.out.println(version(mode));
+                    Output.out().println(version(mode));
                     break;
                 case ARCHIVE_NAME:
-                    System.out.println(LauncherTemplate.load().record.archiveName);
+                    Output.out().println(LauncherTemplate.load().record.archiveName);
                     break;
                 case NEW_KEY_FILE:
                     NewKeyFile.write(options.newKeyFile);
@@ -49,8 +70,9 @@ final class Command {
             }
         } catch (PackFailure failure) {
             Report.line(failure.getMessage());
-            System.exit(failure.exitCode);
+            return failure.exitCode;
         }
+        return 0;
     }
 
     /** The version, the formats it writes, and for vrel-pack.jar which launcher template it carries. */

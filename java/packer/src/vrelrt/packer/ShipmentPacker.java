@@ -14,6 +14,7 @@ import vrelrt.packer.application.ApplicationClassPath;
 import vrelrt.packer.application.CheckedApplication;
 import vrelrt.packer.archive.ArchiveCheck;
 import vrelrt.packer.base.Digests;
+import vrelrt.packer.base.Output;
 import vrelrt.packer.base.PackFailure;
 import vrelrt.packer.base.SystemReason;
 import vrelrt.packer.keys.KeyFile;
@@ -93,9 +94,9 @@ public final class ShipmentPacker {
                 throw new PackFailure("launcher " + launcher + ": cannot be written (" + SystemReason.of(e) + ")");
             }
             Staging.sayReplaced(staging.commit(), folder);
-            System.out.println("MD5   " + hex(digests[0]));
-            System.out.println("SHA-1 " + hex(digests[1]));
-            System.out.println(options.out.resolve(LAUNCHER));
+            Output.out().println("MD5   " + hex(digests[0]));
+            Output.out().println("SHA-1 " + hex(digests[1]));
+            Output.out().println(options.out.resolve(LAUNCHER));
         } finally {
             settings.forgetPassword();
             if (fields != null) {

@@ -1,7 +1,7 @@
 package vrelrt.packer.base;
 
 /**
- * The packer's lines on standard error. Once a stop has been reported,
+ * The packer's lines on standard error (the run's, see {@link Output}). Once a stop has been reported,
  * nothing follows it: the main thread may still be failing on the files the
  * stop removed, and the user is owed one line, not two.
  */
@@ -15,7 +15,7 @@ public final class Report {
     public static void line(String text) {
         synchronized (LOCK) {
             if (!stopped) {
-                System.err.println("packer: " + text);
+                Output.err().println("packer: " + text);
             }
         }
     }
@@ -23,7 +23,7 @@ public final class Report {
     public static void stopped(String text) {
         synchronized (LOCK) {
             if (!stopped) {
-                System.err.println("packer: " + text);
+                Output.err().println("packer: " + text);
                 stopped = true;
             }
         }

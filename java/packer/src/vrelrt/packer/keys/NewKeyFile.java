@@ -11,6 +11,7 @@ import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.security.SecureRandom;
 import java.util.Arrays;
+import vrelrt.packer.base.Output;
 import vrelrt.packer.base.PackFailure;
 import vrelrt.packer.base.SystemReason;
 
@@ -62,7 +63,7 @@ public final class NewKeyFile {
                 // The failure being reported matters more than the leftover.
             }
         }
-        System.out.println(file);
+        Output.out().println(file);
     }
 
     /**
