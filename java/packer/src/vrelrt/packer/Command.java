@@ -1,5 +1,6 @@
 package vrelrt.packer;
 
+import vrelrt.loader.base.Facts;
 import vrelrt.loader.format.ArchiveHeader;
 import vrelrt.loader.guard.BuildAdmitted;
 import vrelrt.packer.base.Digests;
@@ -36,6 +37,11 @@ final class Command {
                     break;
                 case ARCHIVE_NAME:
                     System.out.println(LauncherTemplate.load().record.archiveName);
+                    break;
+                case RUNTIME_OPTIONS:
+                    for (String option : Facts.RUNTIME_IMAGE_OPTIONS) {
+                        System.out.println(option);
+                    }
                     break;
                 case NEW_KEY_FILE:
                     NewKeyFile.write(options.newKeyFile);
