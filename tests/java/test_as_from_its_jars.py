@@ -31,6 +31,7 @@ RELEASES = ("17", "8")
 # (name, environment): each run is made from the jars and from the archive.
 MODES = (("report", {}), ("uncaught exception", {"PROBE_MODE": "throw"}),
          ("missing class", {"PROBE_MODE": "missing"}), ("failing static initialiser", {"PROBE_CLINIT": "1"}),
+         ("failing static initialiser of the superclass", {"PROBE_SUPER_CLINIT": "1"}),
          ("own stack trace", {"PROBE_MODE": "selftrace"}), ("loader urls", {"PROBE_MODE": "urls"}),
          ("jar cache", {"PROBE_MODE": "jarcache"}), ("system resources", {"PROBE_MODE": "system"}))
 # The report again, compiled for 17: where the runtime reads a jar's local times in its own zone, and on
@@ -277,7 +278,8 @@ class RunsAsFromItsJars(common.ToolTestCase):
 
     def test_failed_launches_print_as_from_the_jar(self):
         for release in RELEASES:
-            for mode in ("uncaught exception", "missing class", "failing static initialiser"):
+            for mode in ("uncaught exception", "missing class", "failing static initialiser",
+                         "failing static initialiser of the superclass"):
                 plain, packed = FIXTURE["runs"][(release, mode)]
                 with self.subTest(release=release, mode=mode):
                     self.assertEqual(plain.returncode, 1)
