@@ -132,9 +132,6 @@ WITHOUT_RUNTIME_OPTIONS = {
     ("tomcat", "a servlet the web application's parent finds"): lambda r: r[0] == 0 and b"/hello: 500" in r[1]
     and b"(java.lang.ClassNotFoundException: realapp.tomcat.Hello)" in r[2],
 }
-# What the vendor's runtime needs beyond the application's modules: the loader reads its start options and flags
-# through these.
-LAUNCHER_MODULES = "java.management,jdk.management"
 PLAIN, PACKED, WITHOUT = "plain", "packed", "packed without the runtime options"
 FIXTURE = {}
 
@@ -226,7 +223,7 @@ def pack(app, tmp):
         # Beside the archive, where code that finds its jar's folder from a resource URL looks.
         app.beside(folder)
     jars = [j for j in class_path_jars(jar) if j.name not in app.unread]
-    return app.name, (jar, archive, vendor_runtime(jars, folder / "jre"))
+    return app.name, (jar, archive, common.vendor_runtime(jars, folder / "jre"))
 
 
 def class_path_jars(jar):
@@ -245,22 +242,6 @@ def class_path_jars(jar):
             if line.lower().startswith("class-path:"):
                 pending += [each.parent / entry for entry in line.split(":", 1)[1].split()]
     return found
-
-
-def vendor_runtime(jars, home):
-    """The runtime as the vendor's flow makes one: the modules jdeps finds in the application's jars and those
-    the loader needs, linked from this JDK with the packer's runtime options as its own. Its java."""
-    jdeps = subprocess.run([common.jdk_tool("jdeps"), "--print-module-deps", "--ignore-missing-deps",
-                            "--multi-release", str(common.runtime_release())] + [str(j) for j in jars],
-                           capture_output=True, timeout=RUN_SECONDS, check=True)
-    options = subprocess.run([common.CONFIG["java"], "-jar", str(common.CONFIG["jars"] / "packer.jar"),
-                              "--runtime-options"], capture_output=True, timeout=RUN_SECONDS, check=True)
-    # Its last line: jdeps prints warnings of split packages before it.
-    modules = jdeps.stdout.decode().strip().splitlines()[-1] + "," + LAUNCHER_MODULES
-    subprocess.run([common.jdk_tool("jlink"), "--add-modules", modules, "--add-options",
-                    " ".join(options.stdout.decode().split()), "--no-header-files", "--no-man-pages",
-                    "--output", str(home)], capture_output=True, timeout=RUN_SECONDS, check=True)
-    return str(home / "bin" / "java")
 
 
 def files(folder, inputs):

@@ -21,27 +21,19 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import guard_env  # noqa: E402
-from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, WATCHED, clean_env, run_suite  # noqa: E402
+from java_env import CONFIG, LAUNCHER_JVM_OPTIONS, WATCHED, clean_env, run_suite, runtime_options  # noqa: E402
 
 # The vendor flow's jlink line, with the sample's and the comparator's modules (java.base alone).
 MODULES = "java.base,java.management,jdk.management"
 MAVEN_JARS = [Path("/usr/share/java/maven3-artifact.jar"), Path("/usr/share/java/maven-artifact.jar")]
 # A module of the suite's own whose class loader a runtime's options can make the system's.
 OTHER_LOADER = Path(__file__).resolve().parent / "other_loader"
-PACKERS_OPTIONS = "the packer's runtime options"
 # (case, the runtime's own options, what the loader refuses: the option it names, or None where it runs as plain).
 IMAGE_OPTIONS = [
-    (PACKERS_OPTIONS, None, None),
+    ("the packer's runtime options", None, None),
     ("another class loader as the system's", ["-Djava.system.class.loader=vreltest.loader.OtherLoader"],
      "-Djava.system.class.loader"),
 ]
-
-
-def runtime_options():
-    """What packer.jar --runtime-options prints, one option a line."""
-    printed = subprocess.run([CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--runtime-options"],
-                             capture_output=True, check=True, timeout=60)
-    return printed.stdout.decode().splitlines()
 
 
 class VendorRuntime(unittest.TestCase):
