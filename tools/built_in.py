@@ -1,7 +1,8 @@
 """What every launcher has built in and shares with the packer, the loader
 and the tests, read from its one home, facts.txt: the archive's name, the
-runtime's executable and its options, the option variables a runtime reads,
-and the settings record's marker, layout version and capacities.
+runtime's executable and its options, the options a vendor's runtime carries
+as its own, the option variables a runtime reads, and the settings record's
+marker, layout version and capacities.
 
 Importing it reads that file; a line not of the form NAME TYPE VALUE...
 fails loudly here rather than being passed over.
@@ -39,6 +40,8 @@ ARCHIVE_NAME = FACTS["archive.name"]
 JAVA = FACTS["runtime"]
 # The options before "-jar": what the launcher sets in every runtime.
 RUNTIME_OPTIONS = list(FACTS["runtime.options"])
+# The options a vendor's runtime carries as its own (jlink --add-options), which the launcher cannot pass.
+RUNTIME_IMAGE_OPTIONS = list(FACTS["runtime.image.options"])
 # The runtime's arguments, "-jar" and the archive's name among them.
 RUNTIME_ARGS = RUNTIME_OPTIONS + ["-jar", ARCHIVE_NAME]
 LAUNCH_ARGS = ["-", JAVA] + RUNTIME_ARGS

@@ -11,7 +11,7 @@ want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 open
       librhino-java libxalan2-java antlr4 libh2-java libclojure-java jython opensc-pkcs11 softhsm2
       libspring-context-java libspring-core-java libspring-beans-java libspring-aop-java libspring-expression-java
       libcommons-logging-java libreflections-java libjavassist-java libslf4j-java libjetty9-java libservlet-api-java
-      fonts-dejavu-core osslsigncode
+      libicu4j-java libtomcat10-embed-java libtomcat10-java fonts-dejavu-core osslsigncode
       maven maven-debian-helper libmaven-plugin-tools-java libmaven-compiler-plugin-java libmaven-resources-plugin-java
       libmaven-jar-plugin-java libmaven-install-plugin-java libsurefire-java)
 

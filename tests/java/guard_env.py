@@ -39,12 +39,14 @@ def jdk_tool(name, java=None):
     return str(Path(found or java).resolve().with_name(name))
 
 
-def link_runtime(home, modules, module_path=None):
+def link_runtime(home, modules, module_path=None, options=()):
     """This machine's JDK linked by jlink into home with the modules, which
-    may include those of a module path of the suite's own."""
+    may include those of a module path of the suite's own, and the options
+    as the runtime's own (jlink --add-options)."""
     module_options = ["--module-path", str(module_path)] if module_path else []
-    subprocess.run([jdk_tool("jlink"), *module_options, "--add-modules", modules, "--output", str(home)],
-                   check=True, capture_output=True, timeout=300)
+    own_options = ["--add-options=" + " ".join(options)] if options else []
+    subprocess.run([jdk_tool("jlink"), *module_options, "--add-modules", modules, *own_options,
+                    "--output", str(home)], check=True, capture_output=True, timeout=300)
 
 
 def security_file(home):

@@ -1,7 +1,7 @@
 """What the Java suites share: the command line they all take (--jars and
 --java), packing an application, running an archive as the launcher runs it
-(its runtime options, the key block on standard input), and the way the
-loader and the packer say no.
+(its runtime options, the key block on standard input), a runtime linked as
+the vendor's flow links one, and the way the loader and the packer say no.
 """
 import argparse
 import functools
@@ -153,6 +153,28 @@ def run_jar(jar, stdin=b"", args=(), env=None, cwd=None, jvm=(), timeout=None):
     return subprocess.run(
         [CONFIG["java"], *LAUNCHER_JVM_OPTIONS, *jvm, "-jar", str(jar), *args],
         input=stdin, capture_output=True, env=clean_env(**(env or {})), cwd=cwd, timeout=timeout)
+
+
+def runtime_options():
+    """What packer.jar --runtime-options prints: the options a vendor's runtime carries as its own."""
+    printed = subprocess.run([CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--runtime-options"],
+                             capture_output=True, check=True, timeout=120)
+    return printed.stdout.decode().splitlines()
+
+
+def vendor_runtime(jars, home):
+    """A runtime as the vendor's flow makes one, in home: the modules jdeps finds in the application's jars and
+    those the loader reads the runtime through, linked from the suite's JDK with the packer's runtime options as
+    its own (and so with no class-data archive). Its java."""
+    jdeps = subprocess.run([jdk_tool("jdeps"), "--print-module-deps", "--ignore-missing-deps",
+                            "--multi-release", str(runtime_release())] + [str(jar) for jar in jars],
+                           capture_output=True, timeout=300, check=True)
+    # Its last line: jdeps prints warnings of split packages before it.
+    modules = jdeps.stdout.decode().strip().splitlines()[-1] + ",java.management,jdk.management"
+    subprocess.run([jdk_tool("jlink"), "--add-modules", modules, "--add-options", " ".join(runtime_options()),
+                    "--no-header-files", "--no-man-pages", "--output", str(home)],
+                   capture_output=True, timeout=300, check=True)
+    return str(Path(home) / "bin" / "java")
 
 
 def rewrite_zip(source, target, change):

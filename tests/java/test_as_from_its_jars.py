@@ -9,7 +9,10 @@ of every size, the context loaders of other threads, and the way a launch
 fails; packed alone, what the runtime's own loader gives. It runs compiled
 for 17 and for 8 on the suite's runtime, the report also in a time zone
 other than UTC and on each JDK of another release installed beside it (25
-beside 17, 17 beside 25); no run leaves or holds a decrypted byte in a file.
+beside 17, 17 beside 25), and the report, the failed launches and the
+system class loader's resources packed on a runtime linked as the vendor's
+flow links one, with the packer's runtime options; no run leaves or holds a
+decrypted byte in a file.
 
     python3 tests/java/test_as_from_its_jars.py --jars OUT_DIR [--java JAVA]
 """
@@ -31,12 +34,21 @@ RELEASES = ("17", "8")
 # (name, environment): each run is made from the jars and from the archive.
 MODES = (("report", {}), ("uncaught exception", {"PROBE_MODE": "throw"}),
          ("missing class", {"PROBE_MODE": "missing"}), ("failing static initialiser", {"PROBE_CLINIT": "1"}),
+         ("failing static initialiser of the superclass", {"PROBE_SUPER_CLINIT": "1"}),
          ("own stack trace", {"PROBE_MODE": "selftrace"}), ("loader urls", {"PROBE_MODE": "urls"}),
          ("jar cache", {"PROBE_MODE": "jarcache"}), ("system resources", {"PROBE_MODE": "system"}))
 # The report again, compiled for 17: where the runtime reads a jar's local times in its own zone, and on
 # each other release installed (its common pool, its multi-release versions).
 ZONE = "America/New_York"
 OTHER_RELEASE = "report on release %d"
+# Runs of the probe compiled for 17 packed on a runtime as the vendor's flow links one, with the packer's
+# runtime options, where the system class loader is the application's: as from the jars, the runtime's own
+# loader's resources among them.
+VENDORS = " on the vendor's runtime"
+ON_THE_VENDORS_RUNTIME = ("report", "uncaught exception", "missing class", "failing static initialiser",
+                          "failing static initialiser of the superclass", "system resources")
+LAUNCH_FAILURES = ("uncaught exception", "missing class", "failing static initialiser",
+                   "failing static initialiser of the superclass")
 RUN_SECONDS = 120
 FIXTURE = {}
 
@@ -51,13 +63,16 @@ def setUpModule():
         built = dict(zip(RELEASES, pool.map(lambda release: shipments(java, release, tmp, store, tsa.url),
                                             RELEASES)))
     FIXTURE["shipments"] = built
-    # (release, mode, environment, java)
-    jobs = [(release, mode, env, java) for release in RELEASES for mode, env in MODES]
-    jobs.append(("17", "report in " + ZONE, {"TZ": ZONE}, java))
-    jobs += [("17", OTHER_RELEASE % release, {}, other) for release, other in common.installed_runtimes().items()
+    plain = built["17"][0]
+    vendors = common.vendor_runtime([plain / "probe.jar"] + sorted((plain / "lib").glob("*.jar")), tmp / "jre")
+    # (release, mode, environment, java, the packed run's java)
+    jobs = [(release, mode, env, java, java) for release in RELEASES for mode, env in MODES]
+    jobs.append(("17", "report in " + ZONE, {"TZ": ZONE}, java, java))
+    jobs += [("17", OTHER_RELEASE % release, {}, other, other) for release, other in common.installed_runtimes().items()
              if release != common.runtime_release()]
+    jobs += [("17", mode + VENDORS, env, java, vendors) for mode, env in MODES if mode in ON_THE_VENDORS_RUNTIME]
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
-        runs = list(pool.map(lambda job: (job[:2], both_ways(built[job[0]], job[2], job[3], tmp)), jobs))
+        runs = list(pool.map(lambda job: (job[:2], both_ways(built[job[0]], job[2], job[3], job[4], tmp)), jobs))
     FIXTURE["runs"] = dict(runs)
 
 
@@ -83,12 +98,13 @@ def shipments(java, release, tmp, store, tsa_url):
     return plain, packed, packer
 
 
-def both_ways(shipment, env, java, tmp):
-    """Each run with a temporary folder of its own, which must stay empty."""
+def both_ways(shipment, env, java, packed_java, tmp):
+    """Plain on java, packed on packed_java, each run with a temporary folder of its own, which must stay empty."""
     plain, packed, _ = shipment
     block = common.key_block(FIXTURE["fields"])
     runs = []
-    for jar, stdin, cwd in ((plain / "probe.jar", b"", plain), (packed / "probe.jar", block, packed)):
+    for java, jar, stdin, cwd in ((java, plain / "probe.jar", b"", plain),
+                                  (packed_java, packed / "probe.jar", block, packed)):
         temporary = Path(tempfile.mkdtemp(prefix="tmp-", dir=tmp))
         result = subprocess.run([java, *common.LAUNCHER_JVM_OPTIONS, "-Djava.io.tmpdir=" + str(temporary), "-jar",
                                  str(jar)], input=stdin, capture_output=True, env=common.clean_env(**env), cwd=cwd,
@@ -276,14 +292,23 @@ class RunsAsFromItsJars(common.ToolTestCase):
                                  ["conf/settings.txt", "lib/extra.jar", "lib/plain.jar", "probe.jar"])
 
     def test_failed_launches_print_as_from_the_jar(self):
-        for release in RELEASES:
-            for mode in ("uncaught exception", "missing class", "failing static initialiser"):
-                plain, packed = FIXTURE["runs"][(release, mode)]
-                with self.subTest(release=release, mode=mode):
-                    self.assertEqual(plain.returncode, 1)
-                    self.assertIn(b"Exception in thread \"main\"", plain.stderr)
-                    self.assertEqual((packed.returncode, packed.stdout, packed.stderr),
-                                     (plain.returncode, plain.stdout, plain.stderr))
+        keys = [(release, mode) for release in RELEASES for mode in LAUNCH_FAILURES]
+        for release, mode in keys + [("17", mode + VENDORS) for mode in LAUNCH_FAILURES]:
+            plain, packed = FIXTURE["runs"][(release, mode)]
+            with self.subTest(release=release, mode=mode):
+                self.assertEqual(plain.returncode, 1)
+                self.assertIn(b"Exception in thread \"main\"", plain.stderr)
+                self.assertEqual((packed.returncode, packed.stdout, packed.stderr),
+                                 (plain.returncode, plain.stdout, plain.stderr))
+
+    def test_on_the_vendors_runtime_the_system_class_loader_gives_the_applications_resources(self):
+        """Where the packer's runtime options make the loader's class loader the system's,
+        ClassLoader.getSystemResource finds the main jar's entries and none of the loader's, as from the jars."""
+        plain, packed = FIXTURE["runs"][("17", "system resources" + VENDORS)]
+        self.assertEqual((plain.returncode, plain.stderr), (0, b""))
+        self.assertIn("system resource vrelrt/loader/Boot.class: null", lines(plain.stdout))
+        self.assertEqual((packed.returncode, lines(packed.stdout), packed.stderr),
+                         (plain.returncode, lines(plain.stdout), plain.stderr))
 
     def test_own_trace_shows_at_most_the_loaders_bottom_frame(self):
         for release in RELEASES:

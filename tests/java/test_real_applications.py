@@ -15,12 +15,24 @@ each a vendor's own small application shipped with Debian's jars in its
 lib folder (a Class-Path of relative names, so from the archive no plain
 copy of them is at hand): Spring's component scan and resource patterns,
 Reflections finding the subtypes and annotated types of a package, and
-Jetty serving a folder of the class path.
+Jetty serving a folder of the class path. Two more use what the runtime
+looks up through the system class loader: logging's handler and formatter
+that the application's logging.properties names, ICU4J's charsets, a file
+system provider, a class and a resource asked of the system class loader,
+and an embedded Tomcat whose web application's parent is that loader.
+
+Every case also runs packed on a runtime made as the vendor's flow makes
+one: jlink of this JDK with the modules jdeps finds in the application's
+jars and the packer's runtime options (--runtime-options) as its own, which
+make the loader's class loader the system's. There each run compares equal
+to the plain one; on this JDK without those options the cases of the system
+class loader differ as they are listed.
 
     python3 tests/java/test_real_applications.py --jars OUT_DIR [--java JAVA]
 """
 import concurrent.futures
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -37,11 +49,13 @@ HERE = Path(__file__).resolve().parent / "real_apps"
 
 class App:
     """jar: a Debian jar, or (main class, jars) for a vendor's own main jar naming them; vendor: (main class,
-    Debian jars) for a vendor's application compiled from real_apps/NAME and shipped with copies of those jars
-    in its lib folder."""
+    Debian jars) for a vendor's application compiled from real_apps/NAME for release and shipped with copies
+    of those jars in its lib folder; unread: the names of jars of its class path the vendor's jdeps line leaves
+    out."""
 
-    def __init__(self, name, jar=None, beside=None, vendor=None):
-        self.name, self.jar, self.beside, self.vendor = name, jar, beside, vendor
+    def __init__(self, name, jar=None, beside=None, vendor=None, release=8, unread=()):
+        self.name, self.jar, self.beside, self.vendor, self.release = name, jar, beside, vendor, release
+        self.unread = unread
 
 
 APPS = {
@@ -57,7 +71,10 @@ APPS = {
     # Jython finds its standard library inside its own jar file, which from
     # the archive holds only sealed entries; shipped beside it, as Lib in the
     # folder its classes' jar: URLs name, the archive's.
-    "jython": App("jython", DEBIAN / "jython.jar", beside=lambda folder: extract(DEBIAN / "jython.jar", "Lib/", folder)),
+    # jdeps stops at Debian's jaxb-api.jar, a modular jar that requires java.activation, which no JDK since 11
+    # has; the script never uses it.
+    "jython": App("jython", DEBIAN / "jython.jar", beside=lambda folder: extract(DEBIAN / "jython.jar", "Lib/", folder),
+                  unread=("jaxb-api.jar",)),
     "spring": App("spring", vendor=("realapp.spring.Main", ["spring3-core.jar", "spring3-beans.jar", "spring3-context.jar",
                                                           "spring3-aop.jar", "spring3-expression.jar",
                                                           "commons-logging.jar"])),
@@ -65,6 +82,10 @@ APPS = {
                                                                        "slf4j-api.jar", "slf4j-nop.jar"])),
     "jetty": App("jetty", vendor=("realapp.web.Main", ["jetty9-server.jar", "jetty9-util.jar", "jetty9-http.jar",
                                                        "jetty9-io.jar", "servlet-api.jar"])),
+    "system": App("system", vendor=("realapp.system.Main", ["icu4j.jar", "icu4j-charset.jar"])),
+    # Tomcat 10 runs on Java 11 and later.
+    "tomcat": App("tomcat", vendor=("realapp.tomcat.Main", ["tomcat10-embed-core.jar", "tomcat10-annotations-api.jar"]),
+                  release=11),
 }
 # (app, case, arguments, input files from real_apps/). The application's
 # standard input is the launcher's pipe, which ends after the key block.
@@ -85,7 +106,33 @@ CASES = [
      ["classpath*:realapp/spring/conf/**/*.properties", "classpath*:META-INF/spring.*"], []),
     ("reflections", "subtypes and annotated types of a package", [], []),
     ("jetty", "a folder of the class path served", ["/", "/index.html", "/css/", "/css/site.css", "/missing.txt"], []),
+    ("system", "logging's handler and formatter", ["logging"], []),
+    ("system", "a charset of a library's provider", ["charsets"], []),
+    ("system", "a file system provider", ["file systems"], []),
+    ("system", "a class and resources by the system class loader", ["by name"], []),
+    ("tomcat", "a servlet the web application's parent finds", ["/hello", "/missing"], []),
 ]
+# How the cases of the system class loader run packed on this JDK without the packer's runtime options, where
+# the system class loader is the runtime's loader of the archive, which sees the loader and not the application
+# (of the file system services only the runtime's own).
+WITHOUT_RUNTIME_OPTIONS = {
+    ("system", "logging's handler and formatter"): lambda r: r[0] == 0
+    and b"java.lang.ClassNotFoundException: realapp.system.CountingHandler" in r[2]
+    and b"records the application's handler counted: 0" in r[1] and b"WARNING realapp.system: " not in r[2],
+    ("system", "a charset of a library's provider"): lambda r: r[0] == 1
+    and b"java.nio.charset.UnsupportedCharsetException: UTF-7" in r[2],
+    ("system", "a file system provider"): lambda r: r[0] == 1 and b"the notes provider is installed: false" in r[1]
+    and b'java.nio.file.ProviderNotFoundException: Provider "notes" not found' in r[2],
+    ("system", "a class and resources by the system class loader"): lambda r: r[0] == 1
+    and b"the main class's loader is the system class loader: false" in r[1]
+    and b"a common pool thread's context loader is the system class loader: false" in r[1]
+    and b"the plugin's text as a system resource: none" in r[1]
+    and b"system resources of the file system services: 1" in r[1]
+    and b"java.lang.ClassNotFoundException: realapp.system.Plugin" in r[2],
+    ("tomcat", "a servlet the web application's parent finds"): lambda r: r[0] == 0 and b"/hello: 500" in r[1]
+    and b"(java.lang.ClassNotFoundException: realapp.tomcat.Hello)" in r[2],
+}
+PLAIN, PACKED, WITHOUT = "plain", "packed", "packed without the runtime options"
 FIXTURE = {}
 
 
@@ -130,8 +177,8 @@ def vendor_jar(app, folder):
     shutil.copytree(HERE / app.name, classes, ignore=shutil.ignore_patterns("*.java"))
     sources = sorted(str(p) for p in (HERE / app.name).rglob("*.java"))
     class_path = os.pathsep.join(str(shipment / "lib" / jar) for jar in jars)
-    subprocess.run([common.jdk_tool("javac"), "--release", "8", "-nowarn", "-cp", class_path, "-d", str(classes)]
-                   + sources, check=True, capture_output=True)
+    subprocess.run([common.jdk_tool("javac"), "--release", str(app.release), "-nowarn", "-cp", class_path,
+                    "-d", str(classes)] + sources, check=True, capture_output=True)
     manifest = folder / "manifest.txt"
     manifest.write_text("Main-Class: %s\nClass-Path: %s\n" % (main_class, " ".join("lib/" + jar for jar in jars)))
     jar = shipment / (app.name + ".jar")
@@ -160,6 +207,7 @@ def main_jar(app, folder):
 
 
 def pack(app, tmp):
+    """(name, (its jar, its archive, the vendor's runtime for it))."""
     folder = tmp / app.name
     folder.mkdir()
     jar = main_jar(app, folder)
@@ -174,7 +222,26 @@ def pack(app, tmp):
     if app.beside:
         # Beside the archive, where code that finds its jar's folder from a resource URL looks.
         app.beside(folder)
-    return app.name, (jar, archive)
+    jars = [j for j in class_path_jars(jar) if j.name not in app.unread]
+    return app.name, (jar, archive, common.vendor_runtime(jars, folder / "jre"))
+
+
+def class_path_jars(jar):
+    """The jar and every jar its Class-Path names, and theirs, that exists: the jars the vendor's jdeps reads."""
+    found, pending = [], [Path(jar)]
+    while pending:
+        each = pending.pop(0).resolve()
+        if each in found or not each.is_file():
+            continue
+        found.append(each)
+        with zipfile.ZipFile(each) as opened:
+            manifest = opened.read("META-INF/MANIFEST.MF").decode("utf-8", "replace") \
+                if "META-INF/MANIFEST.MF" in opened.namelist() else ""
+        joined = re.sub(r"\r?\n ", "", manifest)
+        for line in joined.splitlines():
+            if line.lower().startswith("class-path:"):
+                pending += [each.parent / entry for entry in line.split(":", 1)[1].split()]
+    return found
 
 
 def files(folder, inputs):
@@ -184,24 +251,27 @@ def files(folder, inputs):
 
 
 def run_case(case, tmp):
-    """Both runs in a folder of the same name, so paths an application prints read alike."""
+    """{way: (exit code, stdout, stderr, files)}, each run in a folder of the same name, so paths an application
+    prints read alike: plain on this JDK, packed on the vendor's runtime and packed on this JDK."""
     app_name, name, args, inputs = case
-    app = APPS[app_name]
-    jar, archive = FIXTURE["packed"][app_name]
+    jar, archive, runtime = FIXTURE["packed"][app_name]
     folder = tmp / "runs" / ("%s-%s" % (app_name, name.replace(" ", "-")))
-    outcome = []
-    for way in ("plain", "packed"):
+    block = common.key_block(common.key_fields(common.COMMITTED_KEY))
+    outcome = {}
+    for way in (PLAIN, PACKED, WITHOUT):
         folder.mkdir(parents=True)
         for each in inputs:
             shutil.copy(HERE / each, folder / each)
         given = set(inputs)
-        if way == "plain":
+        if way == PLAIN:
             result = common.run_jar(jar, args=args, cwd=folder, timeout=RUN_SECONDS)
+        elif way == PACKED:
+            result = subprocess.run([runtime, *common.LAUNCHER_JVM_OPTIONS, "-jar", str(archive), *args], input=block,
+                                    capture_output=True, env=common.clean_env(), cwd=folder, timeout=RUN_SECONDS)
         else:
-            block = common.key_block(common.key_fields(common.COMMITTED_KEY))
             result = common.run_jar(archive, block, args, cwd=folder, timeout=RUN_SECONDS)
-        outcome.append((result.returncode, result.stdout, result.stderr, files(folder, given)))
-        folder.rename(folder.with_name(folder.name + "-" + way))
+        outcome[way] = (result.returncode, result.stdout, result.stderr, files(folder, given))
+        folder.rename(folder.with_name(folder.name + "-" + way.replace(" ", "-")))
     return outcome
 
 
@@ -219,15 +289,27 @@ def tearDownModule():
 
 class RealApplications(common.ToolTestCase):
     def test_each_runs_from_the_archive_as_from_its_jars(self):
+        """On the vendor's runtime every case; on this JDK without the runtime options all but those of the
+        system class loader."""
         for app_name, name, *_ in CASES:
-            plain, packed = FIXTURE["runs"][(app_name, name)]
-            with self.subTest(app=app_name, case=name):
-                self.assertTrue(plain[1] or plain[2] or plain[3], "the plain run did something")
-                self.assertEqual(packed[0], plain[0], packed[2])
-                self.assertEqual(packed[1].decode(errors="replace"), plain[1].decode(errors="replace"))
-                self.assertEqual(packed[2].decode(errors="replace"), plain[2].decode(errors="replace"))
-                self.assertEqual(sorted(packed[3]), sorted(plain[3]))
-                self.assertEqual(packed[3], plain[3])
+            runs = FIXTURE["runs"][(app_name, name)]
+            plain = runs[PLAIN]
+            for way in (PACKED, WITHOUT):
+                if way == WITHOUT and (app_name, name) in WITHOUT_RUNTIME_OPTIONS:
+                    continue
+                packed = runs[way]
+                with self.subTest(app=app_name, case=name, way=way):
+                    self.assertTrue(plain[1] or plain[2] or plain[3], "the plain run did something")
+                    self.assertEqual(packed[0], plain[0], packed[2])
+                    self.assertEqual(packed[1].decode(errors="replace"), plain[1].decode(errors="replace"))
+                    self.assertEqual(packed[2].decode(errors="replace"), plain[2].decode(errors="replace"))
+                    self.assertEqual(sorted(packed[3]), sorted(plain[3]))
+                    self.assertEqual(packed[3], plain[3])
+
+    def test_without_the_runtime_options_the_system_class_loader_sees_only_the_loader(self):
+        for key, holds in WITHOUT_RUNTIME_OPTIONS.items():
+            with self.subTest(key):
+                self.assertTrue(holds(FIXTURE["runs"][key][WITHOUT]), FIXTURE["runs"][key][WITHOUT][:3])
 
     def test_the_cases_reach_what_they_are_about(self):
         runs = FIXTURE["runs"]
@@ -249,10 +331,24 @@ class RealApplications(common.ToolTestCase):
             (("jetty", "a folder of the class path served"),
              lambda r: b"site: exists true, folder true" in r[1] and b"/css/: 200" in r[1]
              and b'<a href="/css/site.css">site.css' in r[1]),
+            (("system", "logging's handler and formatter"),
+             lambda r: b"records the application's handler counted: 2" in r[1]
+             and b"WARNING realapp.system: a warning, through both handlers" in r[2]),
+            (("system", "a charset of a library's provider"),
+             lambda r: b"UTF-7 is com.ibm.icu.charset." in r[1] and b"decoded again: true" in r[1]),
+            (("system", "a file system provider"),
+             lambda r: b"the notes provider answers: no file system of notes is kept at notes:/" in r[1]),
+            (("system", "a class and resources by the system class loader"),
+             lambda r: b"the main class's loader is the system class loader: true" in r[1]
+             and b"the plugin's text as a system resource: the plugin's own text" in r[1]
+             and b"the plugin by name: a plugin, its loader the system class loader: true" in r[1]),
+            (("tomcat", "a servlet the web application's parent finds"),
+             lambda r: b"/hello: 200" in r[1]
+             and b"the web application's parent loader is the system class loader: true" in r[1]),
         ]
         for key, holds in cases:
             with self.subTest(key):
-                self.assertTrue(holds(runs[key][0]), runs[key][0][:3])
+                self.assertTrue(holds(runs[key][PLAIN]), runs[key][PLAIN][:3])
 
 
 if __name__ == "__main__":

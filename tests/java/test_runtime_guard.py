@@ -28,6 +28,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import guard_env  # noqa: E402
+import java_env as common  # noqa: E402
 from java_env import (CONFIG, OPTION_VARIABLES, WATCHED, Since, installed_runtimes, on_this_release,  # noqa: E402
                       run_suite)
 
@@ -226,6 +227,16 @@ LOG_SELECTIONS = [
     ("-Xlog:async:bogus", False), ("-Xlogx", False),
 ]
 
+# The system class loader as a start option may name it, judged by the loader's table: the options the
+# packer asks a vendor's runtime to carry are admitted exactly as written, any other value refused by name.
+LOADER_PROPERTY = "-Djava.system.class.loader"
+SYSTEM_CLASS_LOADERS = [(option, True) for option in common.built_in.RUNTIME_IMAGE_OPTIONS] + [
+    (LOADER_PROPERTY + "=vreltest.loader.OtherLoader", False), (LOADER_PROPERTY + "=vrelrt.loader.Boot", False),
+    (LOADER_PROPERTY + "=", False), (LOADER_PROPERTY, False),
+] + [(LOADER_PROPERTY + "=" + variant, False) for option in common.built_in.RUNTIME_IMAGE_OPTIONS
+     if option.startswith(LOADER_PROPERTY + "=")
+     for value in [option.partition("=")[2]] for variant in (value + "$Inner", value.upper(), value + " ")]
+
 # Flags whose names say they only tune, were it not for what they also do:
 # print, trace, write out, verify, take out the collector's barriers, or
 # what the loader reads in effect. No kind of the table admits one, nor a
@@ -384,6 +395,16 @@ class RefusesWhatItDoesNotAdmit(unittest.TestCase):
             with self.subTest(family=family, source=source):
                 self.assert_outcome(result, TRACED if family in LATER_TRACES else None, name, source, given)
                 self.assertEqual(FIXTURE["shipment"].leaks(folder), [], "written in the run's folders")
+
+    def test_the_system_class_loader_only_as_the_packer_names_it(self):
+        verdicts = FIXTURE["judge"]([option for option, _ in SYSTEM_CLASS_LOADERS])
+        for option, admitted in SYSTEM_CLASS_LOADERS:
+            with self.subTest(option):
+                if admitted:
+                    self.assertIsNone(verdicts[option])
+                else:
+                    self.assertIsNotNone(verdicts[option])
+                    self.assertTrue(verdicts[option].startswith(LOADER_PROPERTY + " ("), verdicts[option])
 
     def test_no_kind_admits_what_prints_writes_or_is_watched(self):
         verdicts = FIXTURE["judge"](NOT_BY_KIND)

@@ -3,7 +3,8 @@
 archive's digests and the key exactly as the launcher's own code reads them
 back, shows no key field in the clear, passes the image checker, and comes
 out the same for the same inputs; --version names the template the jar
-carries by its SHA-256; bad command lines, inputs and templates
+carries by its SHA-256, --runtime-options prints the options of facts.txt
+for a vendor's runtime; bad command lines, inputs and templates
 are refused in one line (test_pack_refusals.py has the table of them).
 
     python3 tests/java/test_shipment.py --jars OUT_DIR --block-tool PATH --pack-jar JAR [--java JAVA]
@@ -210,6 +211,14 @@ class FilledLauncher(ToolTestCase):
     def test_archive_name_comes_from_the_template(self):
         made = ship("--archive-name")
         self.assertEqual((made.returncode, made.stdout.decode()), (0, ARCHIVE + "\n"), made.stderr)
+
+    def test_runtime_options_are_those_of_the_facts_one_a_line(self):
+        # For jlink --add-options; both packers print them.
+        for jar in (CONFIG["pack_jar"], CONFIG["jars"] / "packer.jar"):
+            with self.subTest(Path(jar).name):
+                shown = subprocess.run([CONFIG["java"], "-jar", str(jar), "--runtime-options"], capture_output=True)
+                self.assertEqual((shown.returncode, shown.stderr, shown.stdout.decode()),
+                                 (0, b"", "".join(option + "\n" for option in built_in.RUNTIME_IMAGE_OPTIONS)))
 
 
 def readme_usage():

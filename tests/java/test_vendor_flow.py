@@ -2,9 +2,9 @@
 """The vendor's flow of the README, on this machine's JDK: a key file from
 --new-key-file, the application packed, its module list from jdeps, a
 private runtime from jlink with the options the README gives (its
-class-data archive among them), and the
-archive started on that runtime as the launcher starts it, which the
-loader's guard admits. The README's jlink line is the one tried here, and
+class-data archive, or the packer's runtime options, which exclude one,
+among them), and the archive started on that runtime as the launcher
+starts it, which the loader's guard admits. The README's jlink line is the one tried here, and
 --strip-native-commands, which the README warns against, leaves no java.
 The vendor's guide's runtime recipe too: its jdeps, jlink (this JDK's
 modules for WINJDK's, the packer's runtime options) and vrel-pack.jar
@@ -96,14 +96,24 @@ class VendorFlow(common.ToolTestCase):
         if "--module-path" in words:
             at = words.index("--module-path")
             del words[at:at + 2]
+        if "--add-options" in words:
+            # The runtime's own options, as the packer prints them.
+            options = run([common.CONFIG["java"], "-jar", common.CONFIG["jars"] / "packer.jar", "--runtime-options"])
+            at = words.index("--add-options") + 1
+            self.assertEqual(words[at], "$(java -jar vrel-pack.jar --runtime-options)")
+            words[at] = " ".join(options.stdout.decode().split())
         run([common.jdk_tool("jlink")] + words[1:])
         java = image / "bin" / "java"
         self.assertTrue(java.is_file(), "the launcher starts jre\\bin\\java")
-        # The line's class-data archive: -Xshare:on refuses to start without a usable one.
-        self.assertIn("--generate-cds-archive", jlink_line)
-        shared = subprocess.run([str(java), *common.LAUNCHER_JVM_OPTIONS, "-Xshare:on", "-version"],
-                                capture_output=True, timeout=60)
-        self.assertEqual(shared.returncode, 0, shared.stderr)
+        if "--add-options" in words:
+            # Making a class-data archive starts the new runtime, whose options name a class only the archive holds.
+            self.assertNotIn("--generate-cds-archive", jlink_line)
+        else:
+            # The line's class-data archive: -Xshare:on refuses to start without a usable one.
+            self.assertIn("--generate-cds-archive", jlink_line)
+            shared = subprocess.run([str(java), *common.LAUNCHER_JVM_OPTIONS, "-Xshare:on", "-version"],
+                                    capture_output=True, timeout=60)
+            self.assertEqual(shared.returncode, 0, shared.stderr)
 
         block = common.key_block(common.key_fields(key))
         plain = common.run_jar(common.CONFIG["jars"] / "sample-app.jar")

@@ -3,6 +3,7 @@ package vrelrt.packer;
 import java.io.PrintStream;
 import java.util.Arrays;
 import java.util.List;
+import vrelrt.loader.base.Facts;
 import vrelrt.loader.format.ArchiveHeader;
 import vrelrt.loader.guard.BuildAdmitted;
 import vrelrt.packer.base.Digests;
@@ -57,6 +58,11 @@ final class Command {
                     break;
                 case ARCHIVE_NAME:
                     Output.out().println(LauncherTemplate.load().record.archiveName);
+                    break;
+                case RUNTIME_OPTIONS:
+                    for (String option : Facts.RUNTIME_IMAGE_OPTIONS) {
+                        Output.out().println(option);
+                    }
                     break;
                 case NEW_KEY_FILE:
                     NewKeyFile.write(options.newKeyFile);

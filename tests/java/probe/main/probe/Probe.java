@@ -4,10 +4,11 @@ package probe;
  * Reports, one line each, what the runtime shows an application about its
  * own classes and resources, so a run from its jars and a run from the
  * archive can be compared line by line. PROBE_MODE picks a run that ends in
- * one of the ways a launch can fail instead, one that shows the
+ * one of the ways a launch can fail instead (as PROBE_CLINIT and, in its
+ * superclass, PROBE_SUPER_CLINIT do), one that shows the
  * application's class loader's own URLs, or the runtime's loader's resources.
  */
-public final class Probe {
+public final class Probe extends ProbeSuperclass {
     static {
         if (System.getenv("PROBE_CLINIT") != null) {
             throw new IllegalStateException("static initialiser fails", new java.io.IOException("its cause"));

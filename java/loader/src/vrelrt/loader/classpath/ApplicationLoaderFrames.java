@@ -6,7 +6,8 @@ import java.util.Arrays;
  * A class the application's loader cannot find fails, as from a jar, with
  * the frames of the runtime's own application loader above ClassLoader's,
  * which this class observes once by asking that loader for a class that does
- * not exist.
+ * not exist: the loader that loaded this class, which is the system class
+ * loader unless the application's loader is.
  */
 final class ApplicationLoaderFrames {
     /** The application loader's frames above ClassLoader.loadClass(String), and that frame. */
@@ -60,7 +61,8 @@ final class ApplicationLoaderFrames {
 
     private static StackTraceElement[] missOfTheApplicationLoader() {
         try {
-            ClassLoader.getSystemClassLoader().loadClass(ApplicationLoaderFrames.class.getName() + "$Absent");
+            ClassLoader runtimeLoader = ApplicationLoaderFrames.class.getClassLoader();
+            runtimeLoader.loadClass(ApplicationLoaderFrames.class.getName() + "$Absent");
         } catch (ClassNotFoundException expected) {
             return expected.getStackTrace();
         }

@@ -11,6 +11,7 @@ import java.util.Enumeration;
 import java.util.List;
 import java.util.jar.Attributes;
 import java.util.jar.Manifest;
+import vrelrt.loader.protocol.SealedJarHandler;
 
 /**
  * The application's class loader: its class path in the runtime's order, the
@@ -25,28 +26,70 @@ import java.util.jar.Manifest;
  * sealed jar, whose connection leads to its JarFile view; a plain jar's or a
  * folder's own file: URL), and a URL added with addURL is searched after
  * them by URLClassLoader itself.
+ *
+ * <p>It is also the system class loader where the runtime's own options name
+ * it (-Djava.system.class.loader, the runtime.image.options of facts.txt,
+ * which a vendor's runtime carries from jlink --add-options). The runtime
+ * then makes it with its own application loader, whose class path is the
+ * archive, before it loads the main class through it. Until the start opens
+ * it with the application's class path it answers through that loader for
+ * the loader's own classes alone (Boot, and what the start needs), with no
+ * resources; from then on it is the application's loader, and the
+ * runtime's lookups through the system class loader (logging's handlers,
+ * charset and file system providers, a container's parent loader) find the
+ * application as from its jars. Of the loader, only Boot, which the runtime
+ * loaded through it as the main class, and the jar: handler, which the
+ * runtime looks up through it by name, are still found there.
  */
-final class ArchiveClassLoader extends URLClassLoader {
+public final class ArchiveClassLoader extends URLClassLoader {
     static {
         registerAsParallelCapable();
     }
 
-    private final List<ClassPathElement<?>> elements;
-    private final List<URL> listed;
+    /**
+     * The runtime's application loader where the runtime made this its
+     * system class loader; null for the loader the start makes itself.
+     */
+    private final ClassLoader archiveLoader;
+    /** Null until the start opens the system class loader; from then on the application's class path. */
+    private volatile ClassPath path;
     private volatile boolean hasAdded;
+
+    /**
+     * For the runtime, which makes the class -Djava.system.class.loader names
+     * with its own application loader. The parent is that loader's, the
+     * platform loader, as the application loader's is from the jars.
+     */
+    public ArchiveClassLoader(ClassLoader runtimeLoader) {
+        super(new URL[0], runtimeLoader.getParent());
+        this.archiveLoader = runtimeLoader;
+    }
 
     ArchiveClassLoader(ClassPath path, ClassLoader parent) {
         super(new URL[0], parent);
-        this.elements = path.elements;
-        this.listed = path.urls;
+        this.archiveLoader = null;
+        this.path = path;
+    }
+
+    /** Whether this is the system class loader the runtime made, now given the class path; once only. */
+    synchronized boolean open(ClassPath classPath) {
+        if (archiveLoader == null || path != null) {
+            return false;
+        }
+        path = classPath;
+        return true;
     }
 
     /**
      * Parent first, as every loader, but only for the names its parent can
-     * define at all (JdkPackages); the rest are looked up here at once.
+     * define at all (JdkPackages); the rest are looked up here at once. The
+     * system class loader answers as the runtime's own until it is opened.
      */
     @Override
     protected Class<?> loadClass(String name, boolean resolve) throws ClassNotFoundException {
+        if (path == null || archiveLoader != null && name.equals(SealedJarHandler.LOOKED_UP_CLASS)) {
+            return archiveLoader.loadClass(name);
+        }
         if (JdkPackages.mayHold(name)) {
             return super.loadClass(name, resolve);
         }
@@ -64,9 +107,9 @@ final class ArchiveClassLoader extends URLClassLoader {
 
     @Override
     protected Class<?> findClass(String name) throws ClassNotFoundException {
-        String path = name.replace('.', '/').concat(".class");
-        for (ClassPathElement<?> element : elements) {
-            ClassPathElement.Found<?> found = element.find(path);
+        String entry = name.replace('.', '/').concat(".class");
+        for (ClassPathElement<?> element : elements()) {
+            ClassPathElement.Found<?> found = element.find(entry);
             if (found != null) {
                 try {
                     return define(name, found);
@@ -85,9 +128,25 @@ final class ArchiveClassLoader extends URLClassLoader {
         throw ApplicationLoaderFrames.onMiss(new ClassNotFoundException(name));
     }
 
+    /**
+     * None until the system class loader is opened: the loader reads its
+     * archive as a file, and the runtime finds no service of the loader's
+     * through it, the URL handler provider among them, which only a system
+     * class loader that cannot see the application needs.
+     */
+    @Override
+    public URL getResource(String name) {
+        return path == null ? null : super.getResource(name);
+    }
+
+    @Override
+    public Enumeration<URL> getResources(String name) throws IOException {
+        return path == null ? Collections.<URL>emptyEnumeration() : super.getResources(name);
+    }
+
     @Override
     public URL findResource(String name) {
-        for (ClassPathElement<?> element : elements) {
+        for (ClassPathElement<?> element : elements()) {
             URL url = urlOf(element.find(name));
             if (url != null) {
                 return url;
@@ -106,7 +165,7 @@ final class ArchiveClassLoader extends URLClassLoader {
             ImageIoCache.onPluginLookup();
         }
         List<URL> urls = new ArrayList<URL>();
-        for (ClassPathElement<?> element : elements) {
+        for (ClassPathElement<?> element : elements()) {
             URL url = urlOf(element.find(name));
             if (url != null) {
                 urls.add(url);
@@ -135,6 +194,8 @@ final class ArchiveClassLoader extends URLClassLoader {
 
     @Override
     public URL[] getURLs() {
+        ClassPath classPath = path;
+        List<URL> listed = classPath == null ? Collections.<URL>emptyList() : classPath.urls;
         URL[] added = super.getURLs();
         URL[] all = listed.toArray(new URL[listed.size() + added.length]);
         System.arraycopy(added, 0, all, listed.size(), added.length);
@@ -146,6 +207,11 @@ final class ArchiveClassLoader extends URLClassLoader {
     protected void addURL(URL url) {
         super.addURL(url);
         hasAdded = true;
+    }
+
+    private List<ClassPathElement<?>> elements() {
+        ClassPath classPath = path;
+        return classPath == null ? Collections.<ClassPathElement<?>>emptyList() : classPath.elements;
     }
 
     private static URL urlOf(ClassPathElement.Found<?> found) {

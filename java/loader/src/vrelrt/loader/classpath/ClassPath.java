@@ -71,9 +71,19 @@ public final class ClassPath {
         return path;
     }
 
-    /** The application's class loader over this class path, below the given parent. */
-    public ClassLoader loader(ClassLoader parent) {
-        return new ArchiveClassLoader(this, parent);
+    /**
+     * The application's class loader over this class path: the system class
+     * loader itself where the runtime made it of the loader's own class (the
+     * runtime's option), so that the application's classes are the system
+     * loader's as from its jars; else a loader of its own below the platform
+     * loader, the system loader's parent.
+     */
+    public ClassLoader loader() {
+        ClassLoader system = ClassLoader.getSystemClassLoader();
+        if (system instanceof ArchiveClassLoader && ((ArchiveClassLoader) system).open(this)) {
+            return system;
+        }
+        return new ArchiveClassLoader(this, system.getParent());
     }
 
     /** Where a packed jar's classes say they come from: the file the jar would have been. */

@@ -1,5 +1,7 @@
 package vrelrt.loader.guard;
 
+import vrelrt.loader.base.Facts;
+
 /**
  * The start options the loader admits in a runtime: every option of the
  * runtime's, from the option variables or from its own list of start
@@ -7,7 +9,9 @@ package vrelrt.loader.guard;
  * that {@link TuningFlags} admits, or be an -Xlog selection that
  * {@link LogSelection} admits; a -D system property is admitted unless
  * its name falls in a row of {@link #REFUSED_PROPERTIES} and not in one of
- * {@link #ADMITTED_PROPERTIES}.
+ * {@link #ADMITTED_PROPERTIES}. The options the loader asks a vendor's
+ * runtime to carry ({@link Facts#RUNTIME_IMAGE_OPTIONS}) are admitted
+ * exactly as written, and their properties refused with any other value.
  * Anything else is refused, since an option not listed here is one nobody
  * has judged, and the runtime gains new ones with each release.
  *
@@ -198,8 +202,9 @@ final class AdmittedOptions {
     private static final Row[] REFUSED_PROPERTIES = {
         // What code runs: the runtime loads it before or instead of the loader's.
         row("java.class.path", Form.EXACT, "replaces the class path, so other code runs in the loader's place"),
+        // Admitted with the one value the loader asks for: its own class loader (Facts.RUNTIME_IMAGE_OPTIONS).
         row("java.system.class.loader", Form.EXACT,
-                "makes a class loader of its own the system's, which loads the loader and sees all it loads"),
+                "makes another class loader the system's, which loads the loader and sees all it loads"),
         row("jdk.module.", Form.NAMESPACE, "adds, limits, patches or replaces the runtime's modules"),
         row("sun.boot.class.path", Form.EXACT, "replaces the runtime's own classes"),
         row("java.ext.dirs", Form.EXACT, "loads jars of its own beside the runtime's"),
@@ -264,6 +269,11 @@ final class AdmittedOptions {
      * its name, never its value, and for a refused property why.
      */
     static String refusal(String option) {
+        // What a vendor's runtime carries for the loader (jlink --add-options): the loader's own class loader as
+        // the system class loader, which then finds the application as from its jars.
+        if (Facts.RUNTIME_IMAGE_OPTIONS.contains(option)) {
+            return null;
+        }
         if (option.startsWith("-D")) {
             String key = before(option.substring(2), '=', '=');
             for (Row row : ADMITTED_PROPERTIES) {

@@ -21,7 +21,8 @@ import vrelrt.loader.jar.SealedJar;
  * made of the loader's own classes, read again from their text).
  * The runtime finds this handler as PACKAGE.jar.Handler of the packages
  * java.protocol.handler.pkgs lists, through the system class loader, which
- * holds the loader: Java 8 asks that property for every protocol, later
+ * holds the loader (or, where it is the application's, answers for this one
+ * class of the loader): Java 8 asks that property for every protocol, later
  * runtimes for jar: too (never their handler providers). URLs made before
  * it was registered keep the runtime's handler. A URL the loader makes of an
  * entry it has found holds a handler of its own that carries what it names
@@ -32,6 +33,8 @@ public class SealedJarHandler extends URLStreamHandler {
     private static final String HANDLER_PACKAGES = "java.protocol.handler.pkgs";
     /** Where the runtime finds protocol.jar.Handler, this class under the name it looks for. */
     private static final String HANDLER_PACKAGE = "vrelrt.loader.protocol";
+    /** The class the runtime loads by name through the system class loader. */
+    public static final String LOOKED_UP_CLASS = HANDLER_PACKAGE + ".jar.Handler";
 
     /** What a URL the loader made names; null in the process's handler. */
     private final JarUrl made;

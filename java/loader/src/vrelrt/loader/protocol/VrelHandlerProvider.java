@@ -15,9 +15,11 @@ import java.util.ServiceLoader;
  * classes of the packages java.protocol.handler.pkgs lists) sit in its
  * sealed entries, which the system class loader cannot see, so they are
  * asked here, through the application's loader, in the order the runtime
- * would have asked them. Built apart from the rest of the loader: the class
- * it extends exists only from Java 9, and no Java 8 runtime ever loads this
- * one.
+ * would have asked them. Where the application's loader is the system class
+ * loader, the runtime asks the application's own handlers through it, and
+ * this provider is never listed. Built apart from the rest of the loader:
+ * the class it extends exists only from Java 9, and no Java 8 runtime ever
+ * loads this one.
  */
 public final class VrelHandlerProvider extends URLStreamHandlerProvider {
     @Override

@@ -12,7 +12,9 @@ import java.util.concurrent.ForkJoinWorkerThread;
  * each the application's loader. Later runtimes make the common pool's
  * threads innocuous: such a thread puts the system class loader back after
  * each task. There the pool gets threads of the plain kind instead, which
- * keep the loader they are given.
+ * keep the loader they are given. Where the application's loader is the
+ * system class loader, the runtime's own threads already take it and no
+ * factory is set.
  */
 public final class CommonPoolThreads implements ForkJoinPool.ForkJoinWorkerThreadFactory {
     static final String PROPERTY = "java.util.concurrent.ForkJoinPool.common.threadFactory";
@@ -22,6 +24,9 @@ public final class CommonPoolThreads implements ForkJoinPool.ForkJoinWorkerThrea
 
     /** A factory named on the command line stays the one in use. */
     static void install(ClassLoader loader) {
+        if (loader == ClassLoader.getSystemClassLoader()) {
+            return;
+        }
         application = loader;
         if (System.getProperty(PROPERTY) == null) {
             System.setProperty(PROPERTY, CommonPoolThreads.class.getName());

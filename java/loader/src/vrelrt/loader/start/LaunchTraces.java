@@ -3,6 +3,7 @@ package vrelrt.loader.start;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
+import java.util.HashSet;
 import java.util.IdentityHashMap;
 import java.util.List;
 import java.util.Set;
@@ -12,7 +13,8 @@ import vrelrt.loader.format.ArchiveLayout;
  * Stack traces as java -jar shows them. The runtime calls a jar's main
  * method from native code, so an uncaught exception's trace ends at main and
  * an exception of the main class's static initialiser has no frame below
- * it; the loader's Boot.main is cut from both.
+ * it, nor below the initialiser of a superclass that the runtime initialises
+ * first; the loader's Boot.main is cut from all of them.
  */
 public final class LaunchTraces {
     private static final String BOOT = ArchiveLayout.LOADER_MAIN_CLASS;
@@ -37,19 +39,21 @@ public final class LaunchTraces {
     }
 
     /**
-     * What the main class's static initialiser threw, as when the runtime
+     * What initialising the main class threw, as when the runtime
      * initialises it from native code: an ExceptionInInitializerError made
-     * there has no frames, and each trace in the chain ends at the
-     * initialiser.
+     * there has no frames, and each trace in the chain ends at the static
+     * initialiser that failed, the main class's or one of its supertypes',
+     * which the runtime initialises first.
      */
-    static Throwable fromInitialiser(Throwable thrown, String mainClass) {
+    static Throwable fromInitialiser(Throwable thrown, Class<?> mainClass) {
         if (thrown instanceof ExceptionInInitializerError) {
             thrown.setStackTrace(new StackTraceElement[0]);
         }
+        Set<String> initialised = supertypes(mainClass);
         for (Throwable each : chain(thrown)) {
             StackTraceElement[] trace = each.getStackTrace();
             for (int i = trace.length - 1; i >= 0; i--) {
-                if (trace[i].getClassName().equals(mainClass) && trace[i].getMethodName().equals("<clinit>")) {
+                if (initialised.contains(trace[i].getClassName()) && trace[i].getMethodName().equals("<clinit>")) {
                     if (onlyInitialisingFrames(trace, i + 1)) {
                         each.setStackTrace(Arrays.copyOf(trace, i + 1));
                     }
@@ -58,6 +62,22 @@ public final class LaunchTraces {
             }
         }
         return thrown;
+    }
+
+    /** The names of the class, its superclasses and every interface they extend or implement. */
+    private static Set<String> supertypes(Class<?> type) {
+        Set<String> names = new HashSet<String>();
+        List<Class<?>> pending = new ArrayList<Class<?>>();
+        pending.add(type);
+        while (!pending.isEmpty()) {
+            Class<?> next = pending.remove(pending.size() - 1);
+            if (next == null || !names.add(next.getName())) {
+                continue;
+            }
+            pending.add(next.getSuperclass());
+            pending.addAll(Arrays.asList(next.getInterfaces()));
+        }
+        return names;
     }
 
     private static boolean onlyInitialisingFrames(StackTraceElement[] trace, int from) {

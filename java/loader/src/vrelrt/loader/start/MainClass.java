@@ -67,7 +67,7 @@ public final class MainClass {
         try {
             Class.forName(type.getName(), true, type.getClassLoader());
         } catch (Throwable thrown) {
-            throw LaunchTraces.fromInitialiser(thrown, type.getName());
+            throw LaunchTraces.fromInitialiser(thrown, type);
         }
         return MethodHandles.lookup().unreflect(main);
     }

@@ -95,7 +95,7 @@ public final class Startup {
         ApplicationEntries entries = ApplicationEntries.open(archive, cipher, sealedIndex);
 
         ClassPath classPath = ClassPath.of(entries, archiveUrl, archiveFile);
-        ClassLoader loader = classPath.loader(ClassLoader.getSystemClassLoader().getParent());
+        ClassLoader loader = classPath.loader();
         SealedJarRegistry.register(classPath.sealed, loader);
         SealedJarHandler.install();
         CommonPoolThreads.install(loader);

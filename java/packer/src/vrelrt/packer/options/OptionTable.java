@@ -120,6 +120,8 @@ public final class OptionTable {
                 + " never overwritten"),
         new Option("--archive-name", null, null, SHIPMENT, Place.ALONE, null, false,
                 "print the name of the archive the launcher opens"),
+        new Option("--runtime-options", null, null, BOTH, Place.ALONE, null, false,
+                "print the options the private runtime takes as its own, one a line, for jlink --add-options"),
         new Option("--help", "-h", null, BOTH, Place.ALONE, null, false, "print this text"),
         new Option("--version", null, null, BOTH, Place.ALONE, null, false,
                 "print the packer's version and the formats it writes")));

@@ -20,7 +20,7 @@ import vrelrt.packer.base.PackFailure;
  */
 public final class PackerOptions {
     /** What the command line asks for. */
-    public enum Action { PACK, HELP, VERSION, ARCHIVE_NAME, NEW_KEY_FILE }
+    public enum Action { PACK, HELP, VERSION, ARCHIVE_NAME, RUNTIME_OPTIONS, NEW_KEY_FILE }
 
     final Mode mode;
     public final Action action;
@@ -148,6 +148,8 @@ public final class PackerOptions {
                 return Action.VERSION;
             case "--archive-name":
                 return Action.ARCHIVE_NAME;
+            case "--runtime-options":
+                return Action.RUNTIME_OPTIONS;
             default:
                 return Action.NEW_KEY_FILE;
         }
