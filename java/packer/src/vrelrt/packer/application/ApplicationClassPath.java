@@ -48,7 +48,7 @@ public final class ApplicationClassPath {
         /** Relative to the main jar's folder, or an absolute URL; empty for the main jar. */
         public final String location;
         /** Where beside the archive a plain jar goes, relative; null when it stays where it is. */
-        final String copyTo;
+        public final String copyTo;
         /** The jar's manifest as discovery read it; null for a folder, a missing jar or none. */
         final Manifest manifest;
         /** A folder whose classes and service files the vendor admits (--admit-code). */
