@@ -14,7 +14,7 @@ import unittest
 from pathlib import Path
 
 SOURCE = Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
-NEED_THE_TREE = {"java_shipment", "java_pack_refusals", "java_later_jdk"}
+NEED_THE_TREE = {"java_shipment", "java_pack_refusals", "java_pack_folder", "java_packer_cli", "java_later_jdk"}
 
 
 def registered(tree, *options):

@@ -27,10 +27,14 @@ import vrelrt.packer.base.PackFailure;
  *
  * The lock is on one byte far past the file's end: Windows bars other
  * processes from reading a locked range, and the file's text, which names
- * the holder, is read by the packer that finds the folder taken. The file
- * is deleted while still locked, so no packer ever takes a lock on it that
- * it could keep; one that locked the file just as it went finds its own
- * words missing from the folder's file and tries again.
+ * the holder, is read by the packer that finds the folder taken. While it
+ * holds the lock, a packer reads and writes the file through its one
+ * handle alone: POSIX lets go of a process's locks on a file when any
+ * handle of it to that file is closed. At its end a packer marks the file
+ * retired, deletes it and lets go, in that order; one that had opened it
+ * before it went and locks it after finds the mark and opens the folder's
+ * file anew. A retired file still there on a second look is one whose
+ * packer died between marking and deleting it, and is taken over.
  */
 final class FolderLock implements AutoCloseable {
     static final String NAME = ".vrel-pack.lock";
@@ -38,6 +42,7 @@ final class FolderLock implements AutoCloseable {
     private static final String HOLDER = "vrel-pack process ";
     private static final String STAGED = "staged ";
     private static final String FOLDER = "folder ";
+    private static final String RETIRED = "retired\n";
     /** Takes of a lock file that another packer deleted just then, before the folder counts as busy. */
     private static final int ATTEMPTS = 20;
     private static final long PAUSE_MILLIS = 50;
@@ -59,21 +64,24 @@ final class FolderLock implements AutoCloseable {
     static FolderLock take(Path folder, String what) throws PackFailure {
         Path file = folder.resolve(NAME);
         String token = HOLDER + processId() + ", run " + Long.toHexString(new SecureRandom().nextLong());
+        boolean retiredBefore = false;
         for (int attempt = 1; ; attempt++) {
             FileChannel channel = open(file, folder, what, attempt);
             boolean kept = false;
             try {
                 if (channel != null) {
                     if (!locked(channel)) {
-                        throw WriteFailure.busy(what, folder, holderName(holder(file)));
+                        throw WriteFailure.busy(what, folder, holderName(read(channel)));
                     }
                     String left = read(channel);
-                    channel.truncate(0);
-                    channel.write(ByteBuffer.wrap((token + "\n").getBytes(StandardCharsets.UTF_8)), 0);
-                    if (holder(file).equals(token)) {
+                    boolean retired = left.startsWith(RETIRED);
+                    if (!retired || retiredBefore) {
+                        channel.truncate(0);
+                        channel.write(ByteBuffer.wrap((token + "\n").getBytes(StandardCharsets.UTF_8)), 0);
                         kept = true;
-                        return new FolderLock(folder, file, channel, clear(folder, left));
+                        return new FolderLock(folder, file, channel, retired ? new ArrayList<String>() : clear(folder, left));
                     }
+                    retiredBefore = true;
                 }
             } catch (IOException e) {
                 throw WriteFailure.inFolder(what, folder, e);
@@ -83,9 +91,11 @@ final class FolderLock implements AutoCloseable {
                 }
             }
             if (attempt >= ATTEMPTS) {
-                throw WriteFailure.busy(what, folder, holderName(holder(file)));
+                throw WriteFailure.busy(what, folder, null);
             }
-            pause();
+            if (!retiredBefore) {
+                pause();
+            }
         }
     }
 
@@ -106,13 +116,15 @@ final class FolderLock implements AutoCloseable {
         }
     }
 
-    /** Deletes the file, then lets go of the lock with the handle. */
+    /** Marks the file retired and deletes it, then lets go of the lock with the handle. */
     @Override
     public void close() {
         try {
+            channel.truncate(0);
+            channel.write(ByteBuffer.wrap(RETIRED.getBytes(StandardCharsets.UTF_8)), 0);
             Files.deleteIfExists(file);
         } catch (IOException ignored) {
-            // A file left behind is cleared by the next packer, which finds it unlocked.
+            // A file left behind is taken over by the next packer, which finds it unlocked.
         }
         closeQuietly(channel);
     }
@@ -145,24 +157,10 @@ final class FolderLock implements AutoCloseable {
         }
     }
 
-    /** The first line of the folder's lock file as it is now; empty when there is none. */
-    private static String holder(Path file) {
-        try {
-            String text = new String(Files.readAllBytes(file), StandardCharsets.UTF_8);
-            int end = text.indexOf('\n');
-            return end < 0 ? text : text.substring(0, end);
-        } catch (IOException e) {
-            return "";
-        }
-    }
-
-    /** "process 1234" of the holder's line; null when the line names none. */
-    private static String holderName(String line) {
-        if (!line.startsWith(HOLDER)) {
-            return null;
-        }
-        int end = line.indexOf(", run ");
-        return line.substring("vrel-pack ".length(), end < 0 ? line.length() : end);
+    /** "process 1234" of the holder's text; null when it names none. */
+    private static String holderName(String text) {
+        int end = text.indexOf(", run ");
+        return text.startsWith(HOLDER) && end > 0 ? text.substring("vrel-pack ".length(), end) : null;
     }
 
     /** The notes of the packer that held the lock before, up to a mebibyte: more than any run makes. */
