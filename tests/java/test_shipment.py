@@ -213,8 +213,8 @@ class FilledLauncher(ToolTestCase):
 
 
 def readme_usage():
-    """The README's usage block: the one that starts as --help starts."""
-    text = (REPO / "README.md").read_text()
+    """The vendor's guide's usage block: the one that starts as --help starts."""
+    text = (REPO / "docs" / "vendor.md").read_text()
     start = text.index("```\nusage: java -jar vrel-pack.jar") + 4
     return text[start:text.index("```", start)]
 

@@ -4,6 +4,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
+import vrelrt.loader.base.Facts;
 import vrelrt.loader.key.KeyMaterial;
 import vrelrt.packer.keys.NewKeyFile;
 
@@ -104,7 +105,8 @@ public final class OptionTable {
                 + " (--new-key-file writes one)"),
         new Option("--out", null, "DIR", SHIPMENT, Place.REQUIRED, null, null, false,
                 "the shipment folder, made if missing: launcher.exe and the archive are moved into it together,"
-                + " once both are complete; what an earlier run wrote there and this one does not is removed"),
+                + " once both are complete; " + Facts.SHIPMENT_LIST + " there lists what the packer wrote, and"
+                + " what an earlier run wrote and this one does not is removed"),
         new Option("--out", null, "ARCHIVE", ARCHIVE, Place.REQUIRED, null, null, false,
                 "the archive, moved into place once complete"),
         new Option("--icon", null, "FILE.png", SHIPMENT, Place.OPTIONAL, null, null, false,
@@ -113,7 +115,8 @@ public final class OptionTable {
                 "with --jar: a reproducible archive, its salt made from the seed and the application's bytes"),
         new Option("--iterations", null, "N", BOTH, Place.OPTIONAL, "--jar", null, false,
                 "with --jar: the key derivation's PBKDF2 count, " + KeyMaterial.MIN_ITERATIONS + " to "
-                + KeyMaterial.MAX_ITERATIONS + " (default " + KeyMaterial.DEFAULT_ITERATIONS + ")"),
+                + KeyMaterial.MAX_ITERATIONS + " (default: 1 for a password --new-key-file wrote, else "
+                + KeyMaterial.DEFAULT_ITERATIONS + ")"),
         new Option("--summary", null, "FILE", BOTH, Place.OPTIONAL, null, null, false,
                 "also write FILE, in JSON: each file written with its size, MD5, SHA-1 and SHA-256, what it"
                 + " replaced or removed, the warnings and the packer's version"),
