@@ -351,7 +351,8 @@ class Refusals(ToolTestCase):
         self.assertEqual(again.returncode, 0, again.stderr)
         self.assertEqual(again.stderr.decode().splitlines(),
                          ["packer: replaced what an earlier run left in %s: %s, launcher.exe" % (out, ARCHIVE)])
-        self.assertEqual(sorted(p.name for p in out.iterdir()), sorted([ARCHIVE, "launcher.exe", built_in.SHIPMENT_LIST]))
+        self.assertEqual(sorted(p.name for p in out.iterdir()),
+                         sorted([ARCHIVE, "launcher.exe", built_in.SHIPMENT_LIST]))
 
 
 if __name__ == "__main__":

@@ -47,8 +47,9 @@ def application(folder, class_path):
     with zipfile.ZipFile(folder / "lib" / "extra.jar", "w") as jar:
         jar.writestr("extra.txt", "kept plain\n")
     app = folder / "app.jar"
-    rewrite_zip(CONFIG["jars"] / "sample-app.jar", app, lambda name, data: data.replace(
-        b"\r\n\r\n", b"\r\nClass-Path: " + class_path.encode() + b"\r\n\r\n") if name == "META-INF/MANIFEST.MF" else data)
+    line = b"\r\nClass-Path: " + class_path.encode() + b"\r\n\r\n"
+    rewrite_zip(CONFIG["jars"] / "sample-app.jar", app,
+                lambda name, data: data.replace(b"\r\n\r\n", line) if name == "META-INF/MANIFEST.MF" else data)
     return app
 
 
@@ -84,8 +85,8 @@ class OptionSpellings(ToolTestCase):
         spaced.write_bytes(key.read_bytes())
         # (case, words given OUT, the expected exit code and line fragment; None: the reference's bytes)
         cases = [
-            ("--opt VALUE", lambda out: ["--jar", app, "--key-file", key, "--seed", SEED, "--plain", plain, "--out", out],
-             None),
+            ("--opt VALUE", lambda out: ["--jar", app, "--key-file", key, "--seed", SEED, "--plain", plain, "--out",
+                                         out], None),
             ("--opt=VALUE", lambda out: ["--jar=%s" % app, "--key-file=%s" % key, "--seed=" + SEED,
                                          "--plain=%s" % plain, "--out=%s" % out], None),
             ("--plain as the Class-Path names it", lambda out: ["--jar", app, "--key-file", key, "--seed", SEED,

@@ -82,7 +82,8 @@ public final class Packer {
             try (OutputStream out = staging.create(options.summary, "summary")) {
                 out.write(json);
             } catch (IOException e) {
-                throw new PackFailure("summary " + options.summary + ": cannot be written (" + SystemReason.of(e) + ")");
+                throw new PackFailure("summary " + options.summary + ": cannot be written (" + SystemReason.of(e)
+                        + ")");
             }
         }
         staging.commit().say();

@@ -17,8 +17,9 @@ import vrelrt.packer.base.SystemReason;
  * line ending (LF or CR LF) and the blanks around it; a blank line, and a
  * line whose first character is #, gives nothing; one pair of double or
  * single quotes around a whole line is taken off, so "#1" or " x " can be
- * given. The file is UTF-8, a byte order mark before its first line left out. Nothing else is special: no escapes, and an @ inside a file is
+ * given. Nothing else is special: no escapes, and an @ inside a file is
  * read as it stands, since a file that named another could name itself.
+ * The file is UTF-8; a byte order mark before its first line is left out.
  */
 final class ArgumentFiles {
     private ArgumentFiles() {
@@ -63,7 +64,8 @@ final class ArgumentFiles {
 
     private static String unquoted(String word) {
         char first = word.charAt(0);
-        boolean quoted = word.length() >= 2 && (first == '"' || first == '\'') && word.charAt(word.length() - 1) == first;
+        boolean quoted = word.length() >= 2 && (first == '"' || first == '\'')
+                && word.charAt(word.length() - 1) == first;
         return quoted ? word.substring(1, word.length() - 1) : word;
     }
 }

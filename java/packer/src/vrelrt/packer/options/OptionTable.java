@@ -213,7 +213,8 @@ public final class OptionTable {
                     text.append('\n').append(heading).append('\n');
                     headed = true;
                 }
-                row(text, option.form(), option.meaning + (option.against == null ? "" : "; not with " + option.against));
+                String against = option.against == null ? "" : "; not with " + option.against;
+                row(text, option.form(), option.meaning + against);
             }
         }
         text.append('\n');

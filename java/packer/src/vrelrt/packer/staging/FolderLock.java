@@ -79,7 +79,8 @@ final class FolderLock implements AutoCloseable {
                         channel.truncate(0);
                         channel.write(ByteBuffer.wrap((token + "\n").getBytes(StandardCharsets.UTF_8)), 0);
                         kept = true;
-                        return new FolderLock(folder, file, channel, retired ? new ArrayList<String>() : clear(folder, left));
+                        List<String> cleared = retired ? new ArrayList<String>() : clear(folder, left);
+                        return new FolderLock(folder, file, channel, cleared);
                     }
                     retiredBefore = true;
                 }

@@ -95,8 +95,8 @@ public final class Staging implements AutoCloseable {
             requireRunning();
             if (dryRun) {
                 if (at != null && !Files.isWritable(at)) {
-                    throw new PackFailure(label + " " + folder + ": cannot be " + (missing.isEmpty() ? "written" : "made")
-                            + " (" + at + " is not writable)");
+                    throw new PackFailure(label + " " + folder + ": cannot be "
+                            + (missing.isEmpty() ? "written" : "made") + " (" + at + " is not writable)");
                 }
                 return;
             }
@@ -133,6 +133,12 @@ public final class Staging implements AutoCloseable {
         folder(parent, label + " " + target + "'s folder");
         synchronized (lock) {
             requireRunning();
+            for (Staged other : files) {
+                if (other.target.equals(absolute)) {
+                    throw new PackFailure(PackFailure.USAGE, label + " " + target
+                            + ": the run writes another of its files there; give another path");
+                }
+            }
             final Staged file = new Staged(dryRun ? null : parent.resolve(absolute.getFileName() + SUFFIX), absolute,
                     false);
             OutputStream out = null;

@@ -31,9 +31,9 @@ import vrelrt.packer.base.FileFacts;
 final class WrittenFiles {
     private static final String FILE = "file ";
     private static final String FOLDER = "folder ";
-    private static final String HEADER = "# What vrel-pack.jar put in this folder: each file (its size, SHA-256 and name)"
-            + " and each folder it made.\n# Its next run here removes what it does not write again, unless it has"
-            + " changed since.\n";
+    private static final String HEADER = "# What vrel-pack.jar put in this folder: each file (its size,"
+            + " SHA-256 and name) and each folder it made.\n# Its next run here removes what it does not write"
+            + " again, unless it has changed since.\n";
 
     /** Name to size and SHA-256 in hex, in the order the run wrote them. */
     final Map<String, String[]> files;
