@@ -7,7 +7,8 @@ started together into one folder, one makes the shipment and the other
 says so in one line; a dry run changes nothing, not even a time stamp;
 replacing a shipment removes what the earlier run wrote and this one does
 not, keeps what someone changed or put there since, and says when the exe
-it replaces was signed.
+it replaces was signed; what stands in the way of a file is named, and
+nothing moves.
 
     python3 tests/java/test_pack_folder.py --jars OUT_DIR --pack-jar JAR [--java JAVA]
 """
@@ -167,6 +168,17 @@ class StoppedAndSideBySide(ToolTestCase):
                 self.assertEqual(names(out), SHIPMENT)
                 self.assertEqual(sorted(p.name for p in parent.iterdir()), sorted(["ship"] + outside))
 
+    def test_a_new_key_file_is_written_over_what_a_stopped_run_left(self):
+        # Its staged file holds a password no one has; the name stays free.
+        keys = folder()
+        (keys / "vendor.key.vrel-staged").write_bytes(b"AES/GCM/NoPadding\n256\n96\nhalf a passw")
+        made = ship("--new-key-file", keys / "vendor.key")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual(made.stderr.decode().splitlines(),
+                         ["packer: cleared %s, which a stopped run left" % (keys / "vendor.key.vrel-staged")])
+        self.assertEqual(sorted(p.name for p in keys.iterdir()), ["vendor.key"])
+        self.assertEqual(len(key_fields(keys / "vendor.key")), 4)
+
     def test_two_packers_started_together_make_one_shipment(self):
         # Into a folder not there yet, and over an earlier shipment: one
         # packs, the other names it in one line and leaves its work alone.
@@ -195,6 +207,35 @@ class StoppedAndSideBySide(ToolTestCase):
                 self.assertEqual(ended[winner][0].decode().splitlines()[0],
                                  "MD5   " + hashlib.md5((out / ARCHIVE).read_bytes()).hexdigest())
                 runs_as_packed(self, out)
+
+
+class InTheWay(ToolTestCase):
+    def test_what_stands_in_a_files_way_is_named_and_nothing_moves(self):
+        # A folder where a staged file or the launcher goes, over an earlier
+        # shipment: one line naming it and what to do, the folder as it was,
+        # for a dry run too.
+        cases = [
+            ("a folder where the archive is staged", ARCHIVE + ".vrel-staged",
+             "{in_way}: cannot be written (is a directory); remove it, or give another --out", []),
+            ("a folder where the launcher goes", "launcher.exe",
+             "{in_way}: is a folder, where the run puts a file; take it away, or give another --out", []),
+            ("a folder where the launcher goes, in a dry run", "launcher.exe",
+             "{in_way}: is a folder, where the run puts a file; take it away, or give another --out", ["--dry-run"]),
+        ]
+        for case, name, fragment, extra in cases:
+            with self.subTest(case):
+                out = folder() / "ship"
+                earlier_shipment(out)
+                in_way = out / name
+                if in_way.exists():
+                    in_way.unlink()
+                in_way.mkdir()
+                (in_way / "kept.txt").write_text("the vendor's\n")
+                before = {p: p.read_bytes() if p.is_file() else None for p in sorted(out.parent.rglob("*"))}
+                result = ship("--jar", FIXTURE["app"], "--key-file", COMMITTED_KEY, "--out", out, *extra)
+                self.assert_one_line_refusal(result, 1, fragment.format(in_way=in_way))
+                self.assertEqual({p: p.read_bytes() if p.is_file() else None for p in sorted(out.parent.rglob("*"))},
+                                 before)
 
 
 class DryRun(ToolTestCase):

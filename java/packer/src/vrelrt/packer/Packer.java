@@ -35,6 +35,7 @@ import vrelrt.packer.options.PackerOptions;
 import vrelrt.packer.scan.CodeScan;
 import vrelrt.packer.staging.Outcome;
 import vrelrt.packer.staging.Staging;
+import vrelrt.packer.staging.WriteFailure;
 import vrelrt.packer.summary.RunSummary;
 
 /**
@@ -82,8 +83,7 @@ public final class Packer {
             try (OutputStream out = staging.create(options.summary, "summary")) {
                 out.write(json);
             } catch (IOException e) {
-                throw new PackFailure("summary " + options.summary + ": cannot be written (" + SystemReason.of(e)
-                        + ")");
+                throw WriteFailure.writing("summary", options.summary, e);
             }
         }
         staging.commit().say();
@@ -105,7 +105,7 @@ public final class Packer {
             try (OutputStream stream = staging.create(out, "archive")) {
                 write(stream, new Contents(iterations, salt, verifier, sealer, application, loader));
             } catch (IOException e) {
-                throw new PackFailure("archive " + out + ": cannot be written (" + SystemReason.of(e) + ")");
+                throw WriteFailure.writing("archive", out, e);
             }
         } catch (InvalidKeyException | InvalidAlgorithmParameterException e) {
             throw new PackFailure("key file " + options.keyFile + ": the cipher rejects its key size or IV size"

@@ -24,6 +24,7 @@ import vrelrt.packer.launcher.Utf16;
 import vrelrt.packer.options.OptionTable;
 import vrelrt.packer.options.PackerOptions;
 import vrelrt.packer.staging.Staging;
+import vrelrt.packer.staging.WriteFailure;
 
 /**
  * vrel-pack.jar: makes a shipment folder, the launcher exe and its archive,
@@ -82,7 +83,7 @@ public final class ShipmentPacker {
             try (OutputStream out = staging.create(launcher, "launcher")) {
                 out.write(image);
             } catch (IOException e) {
-                throw new PackFailure("launcher " + launcher + ": cannot be written (" + SystemReason.of(e) + ")");
+                throw WriteFailure.writing("launcher", launcher, e);
             }
             if (LauncherSignature.signed(launcher)) {
                 Report.warning(launcher + " was signed, and the launcher that " + (options.dryRun ? "would replace"

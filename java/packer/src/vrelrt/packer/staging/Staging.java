@@ -113,7 +113,7 @@ public final class Staging implements AutoCloseable {
                     }
                     // Another packer made it just now; the lock says which of the two writes into it.
                 } catch (IOException e) {
-                    throw new PackFailure(label + " " + folder + ": cannot be made (" + SystemReason.of(e) + ")");
+                    throw WriteFailure.making(label, folder, made.getParent(), e);
                 }
             }
             if (absolute.startsWith(root)) {
@@ -210,7 +210,7 @@ public final class Staging implements AutoCloseable {
                 out.write(chunk, 0, n);
             }
         } catch (IOException e) {
-            throw new PackFailure(label + " " + target + ": cannot be written (" + SystemReason.of(e) + ")");
+            throw WriteFailure.writing(label, target, e);
         }
     }
 
@@ -235,6 +235,11 @@ public final class Staging implements AutoCloseable {
             }
             List<Path> replaced = new ArrayList<Path>();
             for (Staged file : files) {
+                if (!file.inPlace && Files.isDirectory(file.target, LinkOption.NOFOLLOW_LINKS)) {
+                    // Found before any file moves, so the folder never holds half of the new output.
+                    throw new PackFailure(file.target + ": is a folder, where the run puts a file; take it away, or"
+                            + " give another --out");
+                }
                 if (!file.inPlace && Files.exists(file.target, LinkOption.NOFOLLOW_LINKS)) {
                     replaced.add(file.target);
                 }

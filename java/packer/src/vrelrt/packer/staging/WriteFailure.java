@@ -11,15 +11,35 @@ import vrelrt.packer.base.SystemReason;
  * to look at (the folder a file could not be made in, the file a new one
  * could not replace), the system's reason, and what the vendor can do.
  */
-final class WriteFailure {
+public final class WriteFailure {
     private WriteFailure() {
     }
 
     /** Nothing could be made in folder. */
     static PackFailure inFolder(String what, Path folder, IOException e) {
         return new PackFailure(what + " " + folder + ": cannot be written (" + SystemReason.of(e) + "); "
-                + (e instanceof AccessDeniedException ? "make it writable, or give another --out"
-                : "give another --out"));
+                + remedy(e, "it"));
+    }
+
+    /** A folder could not be made in parent, the nearest folder that is there. */
+    static PackFailure making(String what, Path folder, Path parent, IOException e) {
+        return new PackFailure(what + " " + folder + ": cannot be made (" + SystemReason.of(e) + "); "
+                + remedy(e, parent.toString()));
+    }
+
+    /** The bytes of a file for target could not all be written: the disk, mostly, whose folder is named. */
+    public static PackFailure writing(String what, Path target, IOException e) {
+        Path folder = target.toAbsolutePath().normalize().getParent();
+        return new PackFailure(what + " " + target + ": cannot be written (" + SystemReason.of(e) + "); "
+                + remedy(e, folder.toString()));
+    }
+
+    /** What to do about a folder that refuses a write. */
+    private static String remedy(IOException e, String folder) {
+        String reason = SystemReason.of(e);
+        return e instanceof AccessDeniedException ? "make " + folder + " writable, or give another --out"
+                : reason.contains("space") || reason.contains("quota") ? "free space in " + folder
+                + ", or give another --out" : "give another --out";
     }
 
     /** A file that is there could not be written. */
