@@ -57,24 +57,22 @@ public final class PackerOptions {
     private PackerOptions(Mode mode, Action action, Map<String, List<String>> given) throws PackFailure {
         this.mode = mode;
         this.action = action;
-        this.applicationJar = path(given, "--jar");
-        this.keyFile = path(given, "--key-file");
-        this.out = path(given, "--out");
+        this.applicationJar = path(given, "--jar", mode);
+        this.keyFile = path(given, "--key-file", mode);
+        this.out = path(given, "--out", mode);
         this.seed = given.containsKey("--seed") ? seed(one(given, "--seed"), mode) : null;
         this.iterations = given.containsKey("--iterations") ? iterations(one(given, "--iterations"), mode) : 0;
-        this.archive = path(given, "--archive");
+        this.archive = path(given, "--archive", mode);
         this.md5 = given.containsKey("--md5") ? digest(one(given, "--md5"), "--md5", 16, mode) : null;
         this.sha1 = given.containsKey("--sha1") ? digest(one(given, "--sha1"), "--sha1", 20, mode) : null;
-        this.icon = path(given, "--icon");
-        this.newKeyFile = path(given, "--new-key-file");
-        this.plainJars = Collections.unmodifiableList(
-                new ArrayList<String>(given.getOrDefault("--plain", Collections.<String>emptyList())));
-        this.summary = path(given, "--summary");
+        this.icon = path(given, "--icon", mode);
+        this.newKeyFile = path(given, "--new-key-file", mode);
+        this.plainJars = names(given, "--plain", mode);
+        this.summary = path(given, "--summary", mode);
         this.dryRun = given.containsKey("--dry-run");
         this.level = given.containsKey("--quiet") ? Report.Level.QUIET
                 : given.containsKey("--verbose") ? Report.Level.VERBOSE : Report.Level.NORMAL;
-        this.codeFolders = Collections.unmodifiableList(
-                new ArrayList<String>(given.getOrDefault("--admit-code", Collections.<String>emptyList())));
+        this.codeFolders = names(given, "--admit-code", mode);
     }
 
     public static PackerOptions parse(String[] args, Mode mode) throws PackFailure {
@@ -94,11 +92,10 @@ public final class PackerOptions {
                 throw usage(option.name + " takes no value", mode);
             }
             if (option.value != null) {
-                value = equals >= 0 ? word.substring(equals + 1)
-                        : i + 1 < words.size() && !looksLikeOption(words.get(i + 1)) ? words.get(++i) : "";
-                if (value.isEmpty()) {
+                if (equals < 0 && (i + 1 >= words.size() || looksLikeOption(words.get(i + 1)))) {
                     throw usage(option.name + " needs a value (" + option.value + ")", mode);
                 }
+                value = equals >= 0 ? word.substring(equals + 1) : words.get(++i);
             }
             List<String> values = given.get(option.name);
             if (values != null && !option.repeatable) {
@@ -164,11 +161,12 @@ public final class PackerOptions {
 
     /**
      * Whether the word after an option that needs a value is another option
-     * rather than that value: "--jar --key-file k" lacks the jar. A value
-     * that starts with - is given as --option=VALUE.
+     * rather than that value: "--jar --key-file k" lacks the jar. A number
+     * below zero is a value, which its option judges; any other value that
+     * starts with - is given as --option=VALUE.
      */
     private static boolean looksLikeOption(String word) {
-        return word.length() > 1 && word.charAt(0) == '-';
+        return word.length() > 1 && word.charAt(0) == '-' && !Character.isDigit(word.charAt(1));
     }
 
     private static Action action(Option alone) {
@@ -188,8 +186,17 @@ public final class PackerOptions {
         return given.get(name).get(0);
     }
 
-    private static Path path(Map<String, List<String>> given, String name) {
-        return given.containsKey(name) ? Paths.get(one(given, name)) : null;
+    private static Path path(Map<String, List<String>> given, String name, Mode mode) throws PackFailure {
+        return given.containsKey(name) ? Paths.get(names(given, name, mode).get(0)) : null;
+    }
+
+    /** The values of an option that names files or folders, none of them empty. */
+    private static List<String> names(Map<String, List<String>> given, String name, Mode mode) throws PackFailure {
+        List<String> names = given.getOrDefault(name, Collections.<String>emptyList());
+        if (names.contains("")) {
+            throw usage(name + " needs a value (" + OptionTable.find(mode, name).value + ")", mode);
+        }
+        return Collections.unmodifiableList(new ArrayList<String>(names));
     }
 
     private static byte[] digest(String text, String option, int size, Mode mode) throws PackFailure {
