@@ -25,7 +25,7 @@ final class Command {
     static void run(String[] args, OptionTable.Mode mode) {
         try {
             PackerOptions options = PackerOptions.parse(args, mode);
-            Report.setLevel(options.level);
+            Report.begin(options.level);
             switch (options.action) {
                 case HELP:
                     System.out.print(OptionTable.usage(mode));

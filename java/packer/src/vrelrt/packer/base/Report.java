@@ -28,9 +28,11 @@ public final class Report {
     private Report() {
     }
 
-    public static void setLevel(Level chosen) {
+    /** A run begins: it says as much as chosen, and has warned of nothing yet. */
+    public static void begin(Level chosen) {
         synchronized (LOCK) {
             level = chosen;
+            WARNINGS.clear();
         }
     }
 

@@ -6,11 +6,12 @@ import java.lang.reflect.Method;
 /**
  * Whether someone watches the packer on a terminal, which is when a
  * progress line is worth its carriage returns: a build log would keep each
- * of them. Java cannot ask about standard error itself; System.console()
- * answers for the process's terminal, which is where standard error goes
- * when a person runs the packer. Java 22 and later give a console even when
- * the streams are redirected, and say whether it is a terminal with
- * Console.isTerminal(), which this jar, built for Java 8, calls by name.
+ * of them. Java cannot ask about standard error itself. Before Java 22,
+ * System.console() is there when standard input and output are a terminal,
+ * as they are, with standard error, when a person runs the packer; Java 22
+ * and later give a console even when the streams are redirected, and say
+ * whether it is a terminal with Console.isTerminal(), which this jar, built
+ * for Java 8, calls by name.
  */
 final class Terminal {
     private static Boolean attached;

@@ -37,7 +37,7 @@ final class ArgumentFiles {
         return words;
     }
 
-    static List<String> read(Path file) throws PackFailure {
+    private static List<String> read(Path file) throws PackFailure {
         List<String> lines;
         try {
             lines = Files.readAllLines(file, StandardCharsets.UTF_8);
