@@ -110,6 +110,11 @@ staging=$(mktemp -d "$build/shipment.XXXXXX")
 trap 'rm -rf "$staging" "$staging.out"' EXIT
 "${pack[@]}" --out "$staging" > "$staging.out" || exit $?
 grep -E '^(MD5|SHA-1) ' "$staging.out" || true
+# The packer's list of what it wrote describes the staging folder, which
+# goes; this script places the files itself, and says what it replaced.
+list_name=$(awk '$1 == "shipment.list" { print $3 }' "$root/facts.txt")
+[[ -n "$list_name" ]] || fail "facts.txt names no shipment.list"
+rm -f "$staging/$list_name"
 mkdir -p "$(dirname "$out")"
 dest=$(cd "$(dirname "$out")" && pwd)
 # Each file lands under a partial name beside its final one first, so that a

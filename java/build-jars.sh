@@ -75,9 +75,13 @@ compile() {
 }
 
 # Jar the files under DIR in sorted order: jar would otherwise take the
-# directory order of the file system. The manifest names this script as its
-# maker, where jar would write its own version and vendor.
-printf 'Manifest-Version: 1.0\nCreated-By: build-jars.sh\n' >"$work/manifest.txt"
+# directory order of the file system. The manifest names this script and
+# the compiler as its makers, where jar would write its own version and
+# vendor: another release of javac writes other class files, and the
+# packer's --version reads the compiler from here.
+compiler=$("$javac" -version 2>&1 | sed -n 's/^\(javac [0-9][0-9A-Za-z._+-]*\)$/\1/p' | head -n 1)
+[ -n "$compiler" ] || { echo "build-jars.sh: $javac -version names no javac release" >&2; exit 1; }
+printf 'Manifest-Version: 1.0\nCreated-By: build-jars.sh with %s\n' "$compiler" >"$work/manifest.txt"
 make_jar() { # JAR_FILE MAIN_CLASS DIR
     (
         cd "$3"

@@ -2,7 +2,8 @@
 and the tests, read from its one home, facts.txt: the archive's name, the
 runtime's executable and its options, the options a vendor's runtime carries
 as its own, the option variables a runtime reads, and the settings record's
-marker, layout version and capacities.
+marker, layout version and capacities; the name of the shipment folder's
+list of what the packer wrote there.
 
 Importing it reads that file; a line not of the form NAME TYPE VALUE...
 fails loudly here rather than being passed over.
@@ -54,3 +55,5 @@ RECORD_MARKER = FACTS["record.marker"]
 RECORD_VERSION = FACTS["record.version"]
 RECORD_FIELDS = ("md5", "sha1", "algorithm", "keysize", "ivsize", "password")
 RECORD_CAPACITIES = tuple(FACTS["record." + field] for field in RECORD_FIELDS)
+# The shipment folder's list of what vrel-pack.jar wrote there.
+SHIPMENT_LIST = FACTS["shipment.list"]

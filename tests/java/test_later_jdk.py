@@ -8,13 +8,16 @@ javac's code generation changes between releases (javac 18 and later leave
 out an inner class's unused reference to its outer instance, javac 21 and
 later record the parameters a compiler adds to a constructor and compile a
 switch over an enum without a helper class), so the loader inside every
-archive is the same bytes only for the same JDK release. The manifest, the
-template and every other file are the same bytes. Skipped, saying so, where
-no later JDK is installed under /usr/lib/jvm.
+archive is the same bytes only for the same JDK release. The manifest
+differs in the compiler its Created-By names, which --version shows, so
+the two builds can be told apart; the template and every other file are
+the same bytes. Skipped, saying so, where no later JDK is installed under
+/usr/lib/jvm.
 
     python3 tests/java/test_later_jdk.py --jars OUT_DIR --pack-jar JAR --template EXE [--java JAVA]
 """
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -25,6 +28,9 @@ from java_env import (CONFIG, COMMITTED_KEY, LAUNCHER_JVM_OPTIONS, REPO, ToolTes
                       installed_runtimes, key_block, key_fields, run_suite, runtime_release)
 
 LOADER_CLASSES = "vrelrt/packer/loader-classes.list"
+MANIFEST = "META-INF/MANIFEST.MF"
+# build-jars.sh's line in every jar's manifest, naming the compiler.
+CREATED_BY = re.compile(rb"^Created-By: build-jars\.sh with javac (\d+)[\w.+-]*\r?$", re.M)
 SEED = "6c61746572"
 FIXTURE = {}
 
@@ -86,12 +92,37 @@ class LaterJdkBuild(ToolTestCase):
             for name in sorted(set(own) | set(later)):
                 if name.endswith(".class") or name == LOADER_CLASSES:
                     continue
+                if name == MANIFEST:
+                    releases = [int(CREATED_BY.search(m[name]).group(1)) for m in (own, later)]
+                    self.assertEqual(releases, [runtime_release(), FIXTURE["feature"]], f"{jar}: its Created-By")
+                    own[name], later[name] = (CREATED_BY.sub(b"", m[name]) for m in (own, later))
                 self.assertEqual(own.get(name), later.get(name), f"{jar}: {name} differs between the JDKs")
         # The packer copies exactly the loader classes its list names, which
         # may be other files than the suite's javac made.
         later = contents(FIXTURE["jars"] / "vrel-pack.jar")
         listed = later[LOADER_CLASSES].decode().split()
         self.assertEqual(listed, sorted(n for n in later if n.startswith("vrelrt/loader/") and n.endswith(".class")))
+
+    def test_version_names_the_compiler_of_each_build(self):
+        # Both packers of each build, run by the suite's runtime: the lines
+        # differ between the builds in the compiler they name alone.
+        lines = {}
+        for build, jars in (("own", {"packer.jar": CONFIG["jars"] / "packer.jar", "vrel-pack.jar": CONFIG["pack_jar"]}),
+                            ("later", {name: FIXTURE["jars"] / name for name in ("packer.jar", "vrel-pack.jar")})):
+            for name, jar in jars.items():
+                shown = subprocess.run([CONFIG["java"], "-jar", str(jar), "--version"], capture_output=True,
+                                       env=clean_env(), timeout=120)
+                self.assertEqual((shown.returncode, shown.stderr), (0, b""), f"{build} {name}")
+                lines[build, name] = shown.stdout.decode()
+        for name in ("packer.jar", "vrel-pack.jar"):
+            with self.subTest(name):
+                own, later = lines["own", name], lines["later", name]
+                self.assertNotEqual(own, later)
+                built = [re.search(r"; built by javac (\d+)[\w.+-]* as class files of version 52\.0[;\n]", line)
+                         for line in (own, later)]
+                self.assertTrue(all(built), (own, later))
+                self.assertEqual([int(b.group(1)) for b in built], [runtime_release(), FIXTURE["feature"]])
+                self.assertEqual(own.replace(built[0].group(0), ""), later.replace(built[1].group(0), ""))
 
     def test_the_sample_packs_the_same_on_both_runtimes_and_runs_on_both(self):
         pack_jar = FIXTURE["jars"] / "vrel-pack.jar"

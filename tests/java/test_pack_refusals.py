@@ -120,7 +120,7 @@ def valid_values(folder):
     return {"--jar": CONFIG["jars"] / "sample-app.jar", "--plain": CONFIG["jars"] / "sample-app.jar",
             "--admit-code": "lib", "--archive": FIXTURE["archive"], "--md5": "00" * 16, "--sha1": "11" * 20,
             "--key-file": COMMITTED_KEY, "--out": folder / "out", "--icon": folder / "icon.png", "--seed": "0a0b",
-            "--iterations": "10000", "--new-key-file": folder / "new.key"}
+            "--iterations": "10000", "--new-key-file": folder / "new.key", "--summary": folder / "summary.json"}
 
 
 class Refusals(ToolTestCase):
@@ -351,7 +351,8 @@ class Refusals(ToolTestCase):
         self.assertEqual(again.returncode, 0, again.stderr)
         self.assertEqual(again.stderr.decode().splitlines(),
                          ["packer: replaced what an earlier run left in %s: %s, launcher.exe" % (out, ARCHIVE)])
-        self.assertEqual(sorted(p.name for p in out.iterdir()), sorted([ARCHIVE, "launcher.exe"]))
+        self.assertEqual(sorted(p.name for p in out.iterdir()),
+                         sorted([ARCHIVE, "launcher.exe", built_in.SHIPMENT_LIST]))
 
 
 if __name__ == "__main__":

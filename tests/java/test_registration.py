@@ -14,8 +14,8 @@ import unittest
 from pathlib import Path
 
 SOURCE = Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
-NEED_THE_TREE = {"java_shipment", "java_pack_refusals", "java_later_jdk", "java_pack_library", "java_maven_plugin",
-                 "java_runtime_image"}
+NEED_THE_TREE = {"java_shipment", "java_pack_refusals", "java_pack_folder", "java_packer_cli", "java_later_jdk",
+                 "java_pack_library", "java_maven_plugin", "java_runtime_image"}
 
 
 def registered(tree, *options):

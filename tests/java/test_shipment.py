@@ -189,7 +189,7 @@ class FilledLauncher(ToolTestCase):
                 made = ship(*source, "--key-file", COMMITTED_KEY, "--out", out)
                 self.assertEqual(made.returncode, 0, made.stderr)
                 self.assertEqual(sorted(p.name for p in out.iterdir()),
-                                 sorted(["launcher.exe"] + ([ARCHIVE] if has_archive else [])))
+                                 sorted(["launcher.exe", built_in.SHIPMENT_LIST] + ([ARCHIVE] if has_archive else [])))
                 self.assertEqual(made.stdout.decode().splitlines(),
                                  ["MD5   " + md5, "SHA-1 " + sha1, str(out / "launcher.exe")])
                 exes.append((out / "launcher.exe").read_bytes())
@@ -257,6 +257,7 @@ class Usage(ToolTestCase):
                 self.assertEqual((shown.returncode, shown.stderr), (0, b""))
                 line = shown.stdout.decode()
                 self.assertRegex(line, r"^vrel-pack\.jar \d+\.\d+: archive format \d+, runs on Java 8 or later;"
+                                 r" built by javac \d[\w.+-]* as class files of version \d+\.\d+;"
                                  r" launcher template [0-9a-f]{16}, settings record layout \d+\n$")
                 layout = struct.unpack_from("<H", carried, RecordLayout(carried).start + RecordLayout.VERSION_AT)[0]
                 self.assertEqual(line[line.find("; launcher template "):],

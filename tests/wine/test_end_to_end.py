@@ -147,7 +147,8 @@ class MadeWithAJdkAlone(Chain):
         done = subprocess.run(["java", "-jar", str(TREE / "vrel-pack.jar"), "--jar", str(app_jar()), "--key-file",
                                str(SAMPLE_KEY), "--out", str(made)], env=env, capture_output=True, timeout=300)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(sorted(p.name for p in made.iterdir()), sorted(["launcher.exe", ARCHIVE]))
+        self.assertEqual(sorted(p.name for p in made.iterdir()),
+                         sorted(["launcher.exe", ARCHIVE, built_in.SHIPMENT_LIST]))
         app = own_app()
         status, out, err, _ = self.launch(self.shipment(dict(app, launcher=made / "launcher.exe",
                                                              archive=made / ARCHIVE)))

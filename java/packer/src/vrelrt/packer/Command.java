@@ -9,6 +9,7 @@ import vrelrt.loader.guard.BuildAdmitted;
 import vrelrt.packer.base.Digests;
 import vrelrt.packer.base.Output;
 import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.PackerBuild;
 import vrelrt.packer.base.Report;
 import vrelrt.packer.keys.NewKeyFile;
 import vrelrt.packer.launcher.LauncherTemplate;
@@ -23,9 +24,6 @@ import vrelrt.packer.options.PackerOptions;
  * 1 for an input or output that cannot be used.
  */
 final class Command {
-    /** Changed with what the packer writes or takes. */
-    static final String VERSION = "1.1";
-
     private Command() {
     }
 
@@ -49,6 +47,7 @@ final class Command {
     private static int perform(String[] args, OptionTable.Mode mode) {
         try {
             PackerOptions options = PackerOptions.parse(args, mode);
+            Report.begin(options.level);
             switch (options.action) {
                 case HELP:
                     Output.out().print(OptionTable.usage(mode));
@@ -81,9 +80,10 @@ final class Command {
         return 0;
     }
 
-    /** The version, the formats it writes, and for vrel-pack.jar which launcher template it carries. */
+    /** The version, the formats it writes, its build, and for vrel-pack.jar which launcher template it carries. */
     private static String version(OptionTable.Mode mode) throws PackFailure {
-        String text = mode.jar + " " + VERSION + ": archive format " + ArchiveHeader.VERSION + ", runs on Java 8 or later";
+        String text = mode.jar + " " + PackerBuild.VERSION + ": archive format " + ArchiveHeader.VERSION
+                + ", runs on Java 8 or later; " + PackerBuild.describe();
         if (!BuildAdmitted.OPTIONS.isEmpty()) {
             text += "; a benchmark's build, its loader admitting " + BuildAdmitted.OPTIONS;
         }

@@ -2,6 +2,7 @@ package vrelrt.packer;
 
 import java.io.IOException;
 import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.security.GeneralSecurityException;
@@ -9,6 +10,7 @@ import java.security.InvalidAlgorithmParameterException;
 import java.security.InvalidKeyException;
 import java.util.Map;
 import javax.crypto.Cipher;
+import vrelrt.loader.format.ArchiveHeader;
 import vrelrt.loader.format.ArchiveLayout;
 import vrelrt.loader.format.IndexWriter;
 import vrelrt.loader.key.CipherSettings;
@@ -23,13 +25,18 @@ import vrelrt.packer.archive.LoaderClasses;
 import vrelrt.packer.archive.Salt;
 import vrelrt.packer.base.Digests;
 import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.Progress;
+import vrelrt.packer.base.Report;
 import vrelrt.packer.base.SystemReason;
 import vrelrt.packer.keys.GeneratedPassword;
 import vrelrt.packer.keys.KeyFile;
 import vrelrt.packer.options.OptionTable;
 import vrelrt.packer.options.PackerOptions;
 import vrelrt.packer.scan.CodeScan;
+import vrelrt.packer.staging.Outcome;
 import vrelrt.packer.staging.Staging;
+import vrelrt.packer.staging.WriteFailure;
+import vrelrt.packer.summary.RunSummary;
 
 /**
  * Packs an application, its main jar and the jars its Class-Path names, into
@@ -53,13 +60,33 @@ public final class Packer {
             throw new PackFailure("archive " + options.out + ": is a folder; --out names the archive's file");
         }
         CipherSettings settings = KeyFile.read(options.keyFile);
-        try (Staging staging = new Staging()) {
+        Path folder = options.out.toAbsolutePath().normalize().getParent();
+        try (Staging staging = new Staging(folder, "archive's folder", options.dryRun, null)) {
             CheckedApplication application = CheckedApplication.of(options);
             writeArchive(options, application, settings, options.out, staging);
-            Staging.sayReplaced(staging.commit(), options.out.toAbsolutePath().normalize().getParent());
+            finish(options, staging, OptionTable.Mode.ARCHIVE);
         } finally {
             settings.forgetPassword();
         }
+    }
+
+    /**
+     * Once every file is staged: the summary, if asked for, staged with them
+     * (it describes them, so it comes last), everything moved into place,
+     * and what changed in the folder said.
+     */
+    static void finish(PackerOptions options, Staging staging, OptionTable.Mode mode) throws PackFailure {
+        Outcome outcome = staging.prepare();
+        if (options.summary != null) {
+            byte[] json = RunSummary.json(mode.jar, ArchiveHeader.VERSION, outcome, Report.warnings())
+                    .getBytes(StandardCharsets.UTF_8);
+            try (OutputStream out = staging.create(options.summary, "summary")) {
+                out.write(json);
+            } catch (IOException e) {
+                throw WriteFailure.writing("summary", options.summary, e);
+            }
+        }
+        staging.commit().say();
     }
 
     /** The archive of the application, sealed with settings, staged for out, with the jars kept plain. */
@@ -78,7 +105,7 @@ public final class Packer {
             try (OutputStream stream = staging.create(out, "archive")) {
                 write(stream, new Contents(iterations, salt, verifier, sealer, application, loader));
             } catch (IOException e) {
-                throw new PackFailure("archive " + out + ": cannot be written (" + SystemReason.of(e) + ")");
+                throw WriteFailure.writing("archive", out, e);
             }
         } catch (InvalidKeyException | InvalidAlgorithmParameterException e) {
             throw new PackFailure("key file " + options.keyFile + ": the cipher rejects its key size or IV size"
@@ -87,6 +114,11 @@ public final class Packer {
             throw new PackFailure("key file " + options.keyFile
                     + ": this Java runtime has no cipher for its transformation");
         }
+    }
+
+    /** An element as the vendor knows it: the main jar by its file's name, the others as the Class-Path names them. */
+    private static String named(ApplicationClassPath.Element element) {
+        return element.location.isEmpty() ? element.file.getFileName().toString() : element.location;
     }
 
     /**
@@ -157,19 +189,26 @@ public final class Packer {
             archive.addHeader(contents.iterations, contents.salt, contents.verifier);
             int blob = 0;
             CodeScan scan = new CodeScan();
+            Progress progress = new Progress(contents.application.sealedEntries, contents.application.sealedBytes);
             for (ApplicationClassPath.Element element : classPath.elements) {
                 if (element.kind == ArchiveLayout.ELEMENT_MISSING) {
+                    Report.detail("missing " + named(element) + ": not packed, and never looked into");
                     index.missing(element.location);
                     continue;
                 }
                 if (element.kind == ArchiveLayout.ELEMENT_FOLDER) {
+                    Report.detail("outside " + named(element) + ": read from beside the archive, "
+                            + (element.admitsCode ? "its classes and service files too" : "its resources only"));
                     index.folder(element.location, element.admitsCode);
                     continue;
                 }
                 if (element.kind == ArchiveLayout.ELEMENT_PLAIN_JAR) {
+                    Report.detail("kept plain " + named(element) + ": " + (element.copyTo == null
+                            ? "read where its Class-Path names it" : "copied beside the archive as " + element.copyTo));
                     index.plainJar(element.location, plainJarDigest(element.file));
                     continue;
                 }
+                long bytes = 0;
                 try (ApplicationJar jar = ApplicationJar.open(element.file)) {
                     index.sealedElement(element.location, jar.multiRelease(), jar.names.size());
                     for (String name : jar.names) {
@@ -181,10 +220,15 @@ public final class Packer {
                             archive.add(ArchiveLayout.blobEntry(number), contents.sealer.seal(number, entry));
                         }
                         index.entry(entry.name, number, entry.size, entry.time.kind, entry.time.value, entry.signers);
+                        progress.packed(named(element), entry.size);
+                        bytes += entry.size;
                     }
+                    Report.detail("packed " + named(element) + ": " + jar.names.size() + " entries, "
+                            + Progress.readable(bytes));
                 }
                 scan.report("jar " + element.file);
             }
+            progress.end();
             archive.add(ArchiveLayout.blobEntry(ArchiveLayout.INDEX_BLOB),
                     contents.sealer.seal(ArchiveLayout.INDEX_BLOB, index.finish()));
         }

@@ -8,16 +8,19 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import vrelrt.loader.base.Facts;
 import vrelrt.loader.format.ArchiveLayout;
 import vrelrt.loader.key.CipherSettings;
 import vrelrt.packer.application.ApplicationClassPath;
 import vrelrt.packer.application.CheckedApplication;
 import vrelrt.packer.archive.ArchiveCheck;
 import vrelrt.packer.base.Digests;
-import vrelrt.packer.base.Output;
+import vrelrt.packer.base.FileFacts;
 import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.Report;
 import vrelrt.packer.base.SystemReason;
 import vrelrt.packer.keys.KeyFile;
+import vrelrt.packer.launcher.LauncherSignature;
 import vrelrt.packer.launcher.LauncherTemplate;
 import vrelrt.packer.launcher.PngIcon;
 import vrelrt.packer.launcher.RecordFiller;
@@ -26,6 +29,7 @@ import vrelrt.packer.options.OptionTable;
 import vrelrt.packer.options.PackerOptions;
 import vrelrt.packer.runtime.RuntimeImage;
 import vrelrt.packer.staging.Staging;
+import vrelrt.packer.staging.WriteFailure;
 
 /**
  * vrel-pack.jar: makes a shipment folder, the launcher exe and its archive,
@@ -52,14 +56,14 @@ public final class ShipmentPacker {
         }
         CipherSettings settings = KeyFile.read(options.keyFile);
         byte[][] fields = null;
-        try (Staging staging = new Staging()) {
+        Path folder = options.out.toAbsolutePath().normalize();
+        try (Staging staging = new Staging(folder, "shipment folder", options.dryRun, Facts.SHIPMENT_LIST)) {
             CheckedApplication application = null;
             if (options.applicationJar != null) {
                 application = CheckedApplication.of(options);
             } else if (options.archive != null) {
                 ArchiveCheck.requireOpens(options.archive, options.keyFile, settings);
             }
-            Path folder = options.out.toAbsolutePath().normalize();
             RuntimeImage runtime = options.runtime == null ? null
                     : RuntimeImage.check(options.runtime, applicationCode(application));
             Path jre = folder.resolve(RuntimeImage.FOLDER);
@@ -72,10 +76,13 @@ public final class ShipmentPacker {
             byte[][] digests;
             if (application != null) {
                 Packer.writeArchive(options, application, settings, archive, staging);
-                digests = digests(staging.stagedFor(archive));
+                FileFacts written = staging.facts(archive);
+                digests = new byte[][] {written.md5, written.sha1};
             } else if (options.archive != null) {
                 digests = digests(options.archive);
-                if (!sameFile(options.archive, archive)) {
+                if (sameFile(options.archive, archive)) {
+                    staging.inPlace(archive, "archive");
+                } else {
                     staging.copy(options.archive, archive, "archive");
                 }
             } else {
@@ -91,12 +98,18 @@ public final class ShipmentPacker {
             try (OutputStream out = staging.create(launcher, "launcher")) {
                 out.write(image);
             } catch (IOException e) {
-                throw new PackFailure("launcher " + launcher + ": cannot be written (" + SystemReason.of(e) + ")");
+                throw WriteFailure.writing("launcher", launcher, e);
             }
-            Staging.sayReplaced(staging.commit(), folder);
-            Output.out().println("MD5   " + hex(digests[0]));
-            Output.out().println("SHA-1 " + hex(digests[1]));
-            Output.out().println(options.out.resolve(LAUNCHER));
+            if (LauncherSignature.signed(launcher)) {
+                Report.warning(launcher + " was signed, and the launcher that " + (options.dryRun ? "would replace"
+                        : "replaces") + " it is not: sign the new one before it is shipped");
+            }
+            Packer.finish(options, staging, OptionTable.Mode.SHIPMENT);
+            if (!options.dryRun) {
+                Report.result("MD5   " + hex(digests[0]));
+                Report.result("SHA-1 " + hex(digests[1]));
+                Report.result(options.out.resolve(LAUNCHER).toString());
+            }
         } finally {
             settings.forgetPassword();
             if (fields != null) {
@@ -143,10 +156,6 @@ public final class ShipmentPacker {
     }
 
     static String hex(byte[] bytes) {
-        StringBuilder text = new StringBuilder();
-        for (byte b : bytes) {
-            text.append(Character.forDigit((b >>> 4) & 15, 16)).append(Character.forDigit(b & 15, 16));
-        }
-        return text.toString();
+        return Digests.hex(bytes);
     }
 }

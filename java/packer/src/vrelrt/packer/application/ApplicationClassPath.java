@@ -7,12 +7,14 @@ import java.net.URI;
 import java.net.URISyntaxException;
 import java.net.URL;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Deque;
 import java.util.HashSet;
+import java.util.Iterator;
 import java.util.List;
 import java.util.Set;
 import java.util.StringTokenizer;
@@ -46,7 +48,7 @@ public final class ApplicationClassPath {
         /** Relative to the main jar's folder, or an absolute URL; empty for the main jar. */
         public final String location;
         /** Where beside the archive a plain jar goes, relative; null when it stays where it is. */
-        final String copyTo;
+        public final String copyTo;
         /** The jar's manifest as discovery read it; null for a folder, a missing jar or none. */
         final Manifest manifest;
         /** A folder whose classes and service files the vendor admits (--admit-code). */
@@ -81,15 +83,12 @@ public final class ApplicationClassPath {
     private ApplicationClassPath() {
     }
 
-    static ApplicationClassPath discover(Path mainJar, List<Path> plainJars, List<String> codeFolders)
+    static ApplicationClassPath discover(Path mainJar, List<String> plainJars, List<String> codeFolders)
             throws PackFailure {
         Path main = mainJar.toAbsolutePath().normalize();
         Path folder = main.getParent();
         ApplicationClassPath path = new ApplicationClassPath();
-        Set<Path> unusedPlain = new HashSet<Path>();
-        for (Path plain : plainJars) {
-            unusedPlain.add(real(plain));
-        }
+        List<String> unusedPlain = new ArrayList<String>(plainJars);
         List<String> unusedCodeFolders = new ArrayList<String>(codeFolders);
         Set<String> seen = new HashSet<String>();
         Deque<Pending> unopened = new ArrayDeque<Pending>();
@@ -104,7 +103,7 @@ public final class ApplicationClassPath {
             String location = next.text == null ? "" : location(folder, file, next);
             String named = next.text == null ? null : "Class-Path entry " + next.text + " of " + next.namedBy;
             if (next.url.getFile().endsWith("/")) {
-                boolean admitsCode = admitted(unusedCodeFolders, file, location);
+                boolean admitsCode = claim(unusedCodeFolders, next.text, location, file);
                 Warnings.warn(named + " is a folder: it stays outside the archive and is read from there, unverified"
                         + (admitsCode ? ", its classes and service files too (--admit-code)"
                         : "; its classes and service files are not used (--admit-code admits them)"));
@@ -131,7 +130,7 @@ public final class ApplicationClassPath {
                 Warnings.warn(named + " cannot be read as a jar: skipped, as the runtime skips it");
                 continue;
             }
-            boolean plain = unusedPlain.remove(real(file));
+            boolean plain = claim(unusedPlain, next.text, location, file);
             if (plain && next.text == null) {
                 throw new PackFailure(PackFailure.USAGE, "--plain " + mainJar + ": the main jar is always packed");
             }
@@ -148,30 +147,58 @@ public final class ApplicationClassPath {
             pushClassPath(unopened, manifest, next, file);
         }
         if (!unusedPlain.isEmpty()) {
-            throw new PackFailure(PackFailure.USAGE, "--plain " + unusedPlain.iterator().next()
-                    + ": not a jar the application's Class-Path names");
+            throw new PackFailure(PackFailure.USAGE, "--plain " + unusedPlain.get(0)
+                    + ": not a jar the application's Class-Path names" + path.named(false));
         }
         if (!unusedCodeFolders.isEmpty()) {
             throw new PackFailure(PackFailure.USAGE, "--admit-code " + unusedCodeFolders.get(0)
-                    + ": not a folder the application's Class-Path names");
+                    + ": not a folder the application's Class-Path names" + path.named(true));
         }
         return path;
     }
 
     /**
-     * Whether --admit-code names the folder, by its path or as the Class-Path
-     * spells it relative to the main jar; a name that matches is used up.
+     * Whether one of the names given with --plain or --admit-code names this
+     * element: by its path, or, for a Class-Path entry, as the Class-Path
+     * spells it or by its place relative to the main jar. A name that
+     * matches is used up.
      */
-    private static boolean admitted(List<String> codeFolders, Path folder, String location) {
-        String spelled = location.endsWith("/") ? location.substring(0, location.length() - 1) : location;
-        for (String given : codeFolders) {
-            String bare = given.endsWith("/") ? given.substring(0, given.length() - 1) : given;
-            if (bare.equals(spelled) || real(Paths.get(given)).equals(real(folder))) {
-                codeFolders.remove(given);
+    private static boolean claim(List<String> given, String entryText, String location, Path file) {
+        for (Iterator<String> names = given.iterator(); names.hasNext(); ) {
+            String name = names.next();
+            String bare = withoutSlash(name);
+            boolean spelled = entryText != null && (bare.equals(withoutSlash(entryText))
+                    || bare.equals(withoutSlash(location)) || bare.equals(withoutSlash(decoded(location))));
+            if (spelled || real(file).equals(real(name))) {
+                names.remove();
                 return true;
             }
         }
         return false;
+    }
+
+    /** What the Class-Path names, jars or folders, for a refusal that says what would have been taken. */
+    private String named(boolean folders) {
+        List<String> names = new ArrayList<String>();
+        for (Element element : elements) {
+            boolean folder = element.kind == ArchiveLayout.ELEMENT_FOLDER;
+            if (!element.location.isEmpty() && folder == folders && element.kind != ArchiveLayout.ELEMENT_MISSING) {
+                names.add(element.location);
+            }
+        }
+        return names.isEmpty() ? " (it names none)" : " (it names " + Warnings.classNames(names) + ")";
+    }
+
+    private static String withoutSlash(String name) {
+        return name.endsWith("/") ? name.substring(0, name.length() - 1) : name;
+    }
+
+    private static String decoded(String location) {
+        try {
+            return new URI(location).getPath();
+        } catch (URISyntaxException e) {
+            return location;
+        }
     }
 
     /** Entries of the jar's Class-Path go before every entry still waiting, in their own order. */
@@ -262,6 +289,15 @@ public final class ApplicationClassPath {
             return file.toRealPath();
         } catch (IOException e) {
             return file.toAbsolutePath().normalize();
+        }
+    }
+
+    /** The real path of a name given on the command line; null when it is no path of this system. */
+    private static Path real(String name) {
+        try {
+            return real(Paths.get(name));
+        } catch (InvalidPathException e) {
+            return null;
         }
     }
 }

@@ -23,11 +23,16 @@ public final class CheckedApplication {
     final Path mainJar;
     public final ApplicationClassPath classPath;
     public final ManifestRules rules;
+    /** The entries the sealed jars hold, and the sizes they declare: what packing's progress counts up to. */
+    public final long sealedEntries;
+    public final long sealedBytes;
 
-    private CheckedApplication(Path mainJar, ApplicationClassPath classPath, ManifestRules rules) {
+    private CheckedApplication(Path mainJar, ApplicationClassPath classPath, ManifestRules rules, long[] sealed) {
         this.mainJar = mainJar;
         this.classPath = classPath;
         this.rules = rules;
+        this.sealedEntries = sealed[0];
+        this.sealedBytes = sealed[1];
     }
 
     public static CheckedApplication of(PackerOptions options) throws PackFailure {
@@ -38,6 +43,7 @@ public final class CheckedApplication {
         ApplicationClassPath classPath = ApplicationClassPath.discover(mainJar, options.plainJars, options.codeFolders);
         ManifestRules rules = ManifestRules.of(mainJar, classPath.elements.get(0).manifest);
         boolean found = false;
+        long[] sealed = new long[2];
         String classFile = rules.mainClass.replace('.', '/') + ".class";
         for (ApplicationClassPath.Element element : classPath.elements) {
             if (element.kind == ArchiveLayout.ELEMENT_FOLDER) {
@@ -49,23 +55,32 @@ public final class CheckedApplication {
                 continue;
             }
             if (element.kind != ArchiveLayout.ELEMENT_MISSING) {
-                found = found || scan(element.file, classFile, element.kind == ArchiveLayout.ELEMENT_SEALED);
+                found = scan(element.file, classFile, element.kind == ArchiveLayout.ELEMENT_SEALED ? sealed : null)
+                        || found;
             }
         }
         if (!found) {
             throw new PackFailure("application jar " + mainJar + ": its Main-Class " + rules.mainClass
                     + " is in none of the jars and folders of its class path (no " + classFile + ")");
         }
-        return new CheckedApplication(mainJar, classPath, rules);
+        return new CheckedApplication(mainJar, classPath, rules, sealed);
     }
 
-    /** Whether the jar holds classFile; refuses an entry of a sealed jar declared past the ceiling. */
-    private static boolean scan(Path file, String classFile, boolean sealed) throws PackFailure {
+    /**
+     * Whether the jar holds classFile. For a sealed jar, sealed is given:
+     * an entry declared past the ceiling is refused, and its entries and
+     * declared sizes are counted into it.
+     */
+    private static boolean scan(Path file, String classFile, long[] sealed) throws PackFailure {
         try (JarFile jar = new JarFile(file.toFile(), false)) {
             boolean holds = false;
             for (JarEntry entry : Collections.list(jar.entries())) {
-                if (sealed && entry.getSize() > ArchiveLayout.MAX_ENTRY_BYTES) {
+                if (sealed != null && entry.getSize() > ArchiveLayout.MAX_ENTRY_BYTES) {
                     throw ApplicationJar.tooLarge(file, entry.getName());
+                }
+                if (sealed != null) {
+                    sealed[0]++;
+                    sealed[1] += Math.max(entry.getSize(), 0);
                 }
                 holds = holds || entry.getName().equals(classFile);
             }

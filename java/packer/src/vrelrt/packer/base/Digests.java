@@ -40,4 +40,13 @@ public final class Digests {
         }
         return results;
     }
+
+    /** Lower-case hex, two digits a byte. */
+    public static String hex(byte[] bytes) {
+        StringBuilder text = new StringBuilder();
+        for (byte b : bytes) {
+            text.append(Character.forDigit((b >>> 4) & 15, 16)).append(Character.forDigit(b & 15, 16));
+        }
+        return text.toString();
+    }
 }

@@ -11,7 +11,7 @@ public final class Warnings {
     }
 
     public static void warn(String what) {
-        Report.line("warning: " + what);
+        Report.warning(what);
     }
 
     /** The first three class names, and how many more, for a line that stays readable. */

@@ -13,6 +13,7 @@ import java.security.SecureRandom;
 import java.util.Arrays;
 import vrelrt.packer.base.Output;
 import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.Report;
 import vrelrt.packer.base.SystemReason;
 
 /**
@@ -43,6 +44,7 @@ public final class NewKeyFile {
         byte[] password = GeneratedPassword.make(new SecureRandom());
         byte[] head = (TRANSFORMATION + "\n" + KEY_BITS + "\n" + IV_BITS + "\n").getBytes(StandardCharsets.US_ASCII);
         Path staged = file.toAbsolutePath().resolveSibling(file.getFileName() + ".vrel-staged");
+        clearLeftover(staged);
         try {
             try (OutputStream out = Files.newOutputStream(staged, StandardOpenOption.CREATE_NEW)) {
                 ownerOnly(staged);
@@ -64,6 +66,22 @@ public final class NewKeyFile {
             }
         }
         Output.out().println(file);
+    }
+
+    /**
+     * A staged key file whose key file is not there was left by a run that
+     * was stopped before its end, and holds a password no one has: it goes,
+     * rather than refuse the name for good.
+     */
+    private static void clearLeftover(Path staged) throws PackFailure {
+        try {
+            if (Files.deleteIfExists(staged)) {
+                Report.info("cleared " + staged + ", which a stopped run left");
+            }
+        } catch (IOException e) {
+            throw new PackFailure(staged + ": left by a stopped run, cannot be removed (" + SystemReason.of(e)
+                    + "); remove it");
+        }
     }
 
     /**

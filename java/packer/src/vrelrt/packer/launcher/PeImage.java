@@ -5,13 +5,14 @@ import vrelrt.packer.base.PackFailure;
 /**
  * The parts of the launcher's PE image the packer touches besides the
  * settings record: the checksum in the optional header, and the bytes of
- * the icon image resource.
+ * the icon image resource; and the certificate table of an exe it replaces.
  */
 final class PeImage {
     private static final int RT_ICON = 3;
     private static final int ICON_ID = 3;
     private static final int EN_US = 1033;
     private static final int RESOURCE_DIRECTORY = 2;
+    private static final int CERTIFICATE_TABLE = 4;
 
     private PeImage() {
     }
@@ -41,6 +42,31 @@ final class PeImage {
             total = (total & 0xffff) + (total >>> 16);
         }
         putInt(image, at, (int) (total + image.length));
+    }
+
+    /**
+     * The size the image's certificate table (the Authenticode signature)
+     * declares, from the first length bytes of a PE32 or PE32+ file; 0 for
+     * an unsigned image or bytes that are none.
+     */
+    static int certificateTableSize(byte[] head, int length) {
+        if (length < 0x40 || head[0] != 'M' || head[1] != 'Z') {
+            return 0;
+        }
+        int pe = u32(head, 0x3c);
+        if (pe < 0 || pe + 24 + 2 > length || head[pe] != 'P' || head[pe + 1] != 'E' || head[pe + 2] != 0
+                || head[pe + 3] != 0) {
+            return 0;
+        }
+        int optional = pe + 24;
+        int magic = u16(head, optional);
+        int directories = optional + (magic == 0x20b ? 112 : magic == 0x10b ? 96 : -1);
+        int count = magic == 0x20b ? optional + 108 : optional + 92;
+        if (directories < optional || directories + 8 * (CERTIFICATE_TABLE + 1) > length
+                || u32(head, count) <= CERTIFICATE_TABLE) {
+            return 0;
+        }
+        return u32(head, directories + 8 * CERTIFICATE_TABLE + 4);
     }
 
     /** The file offset and size of the RT_ICON resource 3 (English, United States). */

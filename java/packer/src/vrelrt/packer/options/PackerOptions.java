@@ -12,6 +12,7 @@ import vrelrt.packer.options.OptionTable.Mode;
 import vrelrt.packer.options.OptionTable.Option;
 import vrelrt.packer.options.OptionTable.Place;
 import vrelrt.packer.base.PackFailure;
+import vrelrt.packer.base.Report;
 
 /**
  * A packer's command line, read by the rows of {@link OptionTable}: which
@@ -42,46 +43,62 @@ public final class PackerOptions {
     public final Path icon;
     /** The runtime image a shipment carries as its jre; null for none. */
     public final Path runtime;
-    /** Jars of the application's Class-Path to keep beside the archive rather than inside it. */
-    public final List<Path> plainJars;
+    /** Jars of the application's Class-Path to keep beside the archive rather than inside it, as given. */
+    public final List<String> plainJars;
     /** Folders of the application's Class-Path whose classes and service files are used, as given. */
     public final List<String> codeFolders;
     /** The key file --new-key-file writes. */
     public final Path newKeyFile;
+    /** Where the JSON summary of what was written goes; null for none. */
+    public final Path summary;
+    /** Check every input and write nothing. */
+    public final boolean dryRun;
+    /** --quiet or --verbose; NORMAL without either. */
+    public final Report.Level level;
 
     private PackerOptions(Mode mode, Action action, Map<String, List<String>> given) throws PackFailure {
         this.mode = mode;
         this.action = action;
-        this.applicationJar = path(given, "--jar");
-        this.keyFile = path(given, "--key-file");
-        this.out = path(given, "--out");
+        this.applicationJar = path(given, "--jar", mode);
+        this.keyFile = path(given, "--key-file", mode);
+        this.out = path(given, "--out", mode);
         this.seed = given.containsKey("--seed") ? seed(one(given, "--seed"), mode) : null;
         this.iterations = given.containsKey("--iterations") ? iterations(one(given, "--iterations"), mode) : 0;
-        this.archive = path(given, "--archive");
+        this.archive = path(given, "--archive", mode);
         this.md5 = given.containsKey("--md5") ? digest(one(given, "--md5"), "--md5", 16, mode) : null;
         this.sha1 = given.containsKey("--sha1") ? digest(one(given, "--sha1"), "--sha1", 20, mode) : null;
-        this.icon = path(given, "--icon");
-        this.runtime = path(given, "--runtime");
-        this.newKeyFile = path(given, "--new-key-file");
-        List<Path> plain = new ArrayList<Path>();
-        for (String jar : given.getOrDefault("--plain", Collections.<String>emptyList())) {
-            plain.add(Paths.get(jar));
-        }
-        this.plainJars = Collections.unmodifiableList(plain);
-        this.codeFolders = Collections.unmodifiableList(
-                new ArrayList<String>(given.getOrDefault("--admit-code", Collections.<String>emptyList())));
+        this.icon = path(given, "--icon", mode);
+        this.runtime = path(given, "--runtime", mode);
+        this.newKeyFile = path(given, "--new-key-file", mode);
+        this.plainJars = names(given, "--plain", mode);
+        this.summary = path(given, "--summary", mode);
+        this.dryRun = given.containsKey("--dry-run");
+        this.level = given.containsKey("--quiet") ? Report.Level.QUIET
+                : given.containsKey("--verbose") ? Report.Level.VERBOSE : Report.Level.NORMAL;
+        this.codeFolders = names(given, "--admit-code", mode);
     }
 
     public static PackerOptions parse(String[] args, Mode mode) throws PackFailure {
+        List<String> words = ArgumentFiles.expand(args);
         Map<String, List<String>> given = new LinkedHashMap<String, List<String>>();
         Option alone = null;
-        for (int i = 0; i < args.length; i++) {
-            Option option = OptionTable.find(mode, args[i]);
+        for (int i = 0; i < words.size(); i++) {
+            String word = words.get(i);
+            int equals = word.startsWith("--") ? word.indexOf('=') : -1;
+            String name = equals < 0 ? word : word.substring(0, equals);
+            Option option = OptionTable.find(mode, name);
             if (option == null) {
-                throw usage("unknown option " + args[i], mode);
+                throw usage("unknown option " + name, mode);
             }
-            if (option.value != null && i + 1 >= args.length) {
-                throw usage(option.name + " needs a value (" + option.value + ")", mode);
+            String value = "";
+            if (option.value == null && equals >= 0) {
+                throw usage(option.name + " takes no value", mode);
+            }
+            if (option.value != null) {
+                if (equals < 0 && (i + 1 >= words.size() || looksLikeOption(words.get(i + 1)))) {
+                    throw usage(option.name + " needs a value (" + option.value + ")", mode);
+                }
+                value = equals >= 0 ? word.substring(equals + 1) : words.get(++i);
             }
             List<String> values = given.get(option.name);
             if (values != null && !option.repeatable) {
@@ -91,7 +108,7 @@ public final class PackerOptions {
                 values = new ArrayList<String>();
                 given.put(option.name, values);
             }
-            values.add(option.value == null ? "" : args[++i]);
+            values.add(value);
             if (option.place == Place.ALONE) {
                 alone = option;
             }
@@ -106,6 +123,11 @@ public final class PackerOptions {
             throw usage("nothing to do", mode);
         }
         checkSources(given, mode);
+        for (Option option : OptionTable.of(mode)) {
+            if (option.against != null && given.containsKey(option.name) && given.containsKey(option.against)) {
+                throw usage(option.name + " and " + option.against + " cannot be given together", mode);
+            }
+        }
         List<String> missing = new ArrayList<String>();
         for (Option option : OptionTable.of(mode)) {
             if (option.place == Place.REQUIRED && !given.containsKey(option.name)) {
@@ -140,6 +162,16 @@ public final class PackerOptions {
         }
     }
 
+    /**
+     * Whether the word after an option that needs a value is another option
+     * rather than that value: "--jar --key-file k" lacks the jar. A number
+     * below zero is a value, which its option judges; any other value that
+     * starts with - is given as --option=VALUE.
+     */
+    private static boolean looksLikeOption(String word) {
+        return word.length() > 1 && word.charAt(0) == '-' && !Character.isDigit(word.charAt(1));
+    }
+
     private static Action action(Option alone) {
         switch (alone.name) {
             case "--help":
@@ -159,8 +191,17 @@ public final class PackerOptions {
         return given.get(name).get(0);
     }
 
-    private static Path path(Map<String, List<String>> given, String name) {
-        return given.containsKey(name) ? Paths.get(one(given, name)) : null;
+    private static Path path(Map<String, List<String>> given, String name, Mode mode) throws PackFailure {
+        return given.containsKey(name) ? Paths.get(names(given, name, mode).get(0)) : null;
+    }
+
+    /** The values of an option that names files or folders, none of them empty. */
+    private static List<String> names(Map<String, List<String>> given, String name, Mode mode) throws PackFailure {
+        List<String> names = given.getOrDefault(name, Collections.<String>emptyList());
+        if (names.contains("")) {
+            throw usage(name + " needs a value (" + OptionTable.find(mode, name).value + ")", mode);
+        }
+        return Collections.unmodifiableList(new ArrayList<String>(names));
     }
 
     private static byte[] digest(String text, String option, int size, Mode mode) throws PackFailure {

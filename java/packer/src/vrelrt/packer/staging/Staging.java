@@ -3,13 +3,20 @@ package vrelrt.packer.staging;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
 import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import vrelrt.packer.base.FileFacts;
 import vrelrt.packer.base.PackFailure;
 import vrelrt.packer.base.Report;
 import vrelrt.packer.base.SystemReason;
@@ -20,29 +27,63 @@ import vrelrt.packer.base.SystemReason;
  * a failure or a stop leaves each folder as it was. Folders made for the
  * files are removed with them. A stop (SIGTERM, SIGINT: the runtime's
  * shutdown hooks) waits for moves under way to finish and removes what is
- * still staged, so the output is the earlier one or the whole new one.
+ * still staged, so the output is the earlier one or the whole new one; a
+ * stop no hook sees (SIGKILL) leaves its staged files, which the next run
+ * into the folder clears ({@link FolderLock}, which also keeps a second
+ * packer out of the folder while one writes). A dry run stages nothing: its
+ * streams count and digest what would be written, and its folders are only
+ * checked.
  */
 public final class Staging implements AutoCloseable {
-    private static final String SUFFIX = ".vrel-staged";
-    /** Where an earlier folder waits while its replacement moves in. */
-    private static final String REPLACED_SUFFIX = ".vrel-replaced";
+    static final String SUFFIX = ".vrel-staged";
 
+    private final Path root;
+    private final String what;
+    private final boolean dryRun;
+    /** The name of the root's list of what the packer wrote there; null for an output that keeps none. */
+    private final String listName;
     private final Object lock = new Object();
-    /** (staged, final) pairs, in the order the files were staged. */
-    private final List<Path[]> files = new ArrayList<Path[]>();
-    /** (staged, final) pairs of whole folders, each moved into place as one. */
-    private final List<Path[]> folders = new ArrayList<Path[]>();
+    private final List<Staged> files = new ArrayList<Staged>();
+    /** Folders copied whole, each moved into place as one. */
+    private final List<StagedFolder> folders = new ArrayList<StagedFolder>();
     /** Folders this run made, the deepest last. */
     private final List<Path> madeFolders = new ArrayList<Path>();
     private final Thread onStop = new Thread(this::stopped, "packer stop");
+    private FolderLock folderLock;
+    private Outcome outcome;
     private boolean over;
 
-    public Staging() {
+    /**
+     * One file of the run: where it is staged (null in a dry run, or for a
+     * file that is in place already), where it goes, and what was written.
+     */
+    private static final class Staged {
+        final Path staged;
+        final Path target;
+        final boolean inPlace;
+        FileFacts facts;
+
+        Staged(Path staged, Path target, boolean inPlace) {
+            this.staged = staged;
+            this.target = target;
+            this.inPlace = inPlace;
+        }
+    }
+
+    /**
+     * A run's files for root, the output folder named what in its lines;
+     * listName, when given, is the root's list of what the packer wrote.
+     */
+    public Staging(Path root, String what, boolean dryRun, String listName) {
+        this.root = root.toAbsolutePath().normalize();
+        this.what = what;
+        this.dryRun = dryRun;
+        this.listName = listName;
         Runtime.getRuntime().addShutdownHook(onStop);
     }
 
     /** Makes folder and the folders above it that are missing, each removed again unless the run completes. */
-    public void folder(Path folder, String what) throws PackFailure {
+    public void folder(Path folder, String label) throws PackFailure {
         Path absolute = folder.toAbsolutePath().normalize();
         List<Path> missing = new ArrayList<Path>();
         Path at = absolute;
@@ -50,17 +91,35 @@ public final class Staging implements AutoCloseable {
             missing.add(0, at);
         }
         if (at != null && !Files.isDirectory(at)) {
-            throw new PackFailure(what + " " + folder + ": cannot be made (" + at + " is a file, not a folder)");
+            throw new PackFailure(label + " " + folder + ": cannot be made (" + at + " is a file, not a folder)");
         }
         synchronized (lock) {
             requireRunning();
+            if (dryRun) {
+                if (at != null && !Files.isWritable(at)) {
+                    throw new PackFailure(label + " " + folder + ": cannot be "
+                            + (missing.isEmpty() ? "written" : "made") + " (" + at + " is not writable)");
+                }
+                return;
+            }
             for (Path made : missing) {
+                if (made.startsWith(root) && !made.equals(root)) {
+                    lockRoot().noteFolder(relative(made));
+                }
                 try {
                     Files.createDirectory(made);
                     madeFolders.add(made);
+                } catch (FileAlreadyExistsException e) {
+                    if (!Files.isDirectory(made)) {
+                        throw new PackFailure(label + " " + folder + ": cannot be made (" + made + " is a file)");
+                    }
+                    // Another packer made it just now; the lock says which of the two writes into it.
                 } catch (IOException e) {
-                    throw new PackFailure(what + " " + folder + ": cannot be made (" + SystemReason.of(e) + ")");
+                    throw WriteFailure.making(label, folder, made.getParent(), e);
                 }
+            }
+            if (absolute.startsWith(root)) {
+                lockRoot();
             }
         }
     }
@@ -68,31 +127,68 @@ public final class Staging implements AutoCloseable {
     /**
      * A new file staged for target, in target's folder (made if missing).
      * It is created under the lock, so a stop never leaves one made after it
-     * cleared the others.
+     * cleared the others. Its facts are known once the stream is closed.
      */
-    public OutputStream create(Path target, String what) throws PackFailure {
-        Path parent = target.toAbsolutePath().getParent();
-        folder(parent, what + " " + target + "'s folder");
-        Path staged = parent.resolve(target.getFileName() + SUFFIX);
+    public OutputStream create(Path target, String label) throws PackFailure {
+        Path absolute = target.toAbsolutePath().normalize();
+        Path parent = absolute.getParent();
+        folder(parent, label + " " + target + "'s folder");
         synchronized (lock) {
             requireRunning();
-            try {
-                OutputStream out = Files.newOutputStream(staged, StandardOpenOption.CREATE_NEW,
-                        StandardOpenOption.WRITE);
-                files.add(new Path[] {staged, target});
-                return out;
-            } catch (IOException e) {
-                throw new PackFailure(what + " " + target + ": cannot be written (" + SystemReason.of(e) + ")");
+            for (Staged other : files) {
+                if (other.target.equals(absolute)) {
+                    throw new PackFailure(PackFailure.USAGE, label + " " + target
+                            + ": the run writes another of its files there; give another path");
+                }
             }
+            final Staged file = new Staged(dryRun ? null : parent.resolve(absolute.getFileName() + SUFFIX), absolute,
+                    false);
+            OutputStream out = null;
+            if (!dryRun) {
+                if (file.staged.startsWith(root)) {
+                    lockRoot().noteStaged(relative(file.staged));
+                }
+                try {
+                    // No other packer writes here now (the lock), so a file of this name is a stopped one's.
+                    out = Files.newOutputStream(file.staged, StandardOpenOption.CREATE,
+                            StandardOpenOption.TRUNCATE_EXISTING, StandardOpenOption.WRITE);
+                } catch (IOException e) {
+                    throw Files.exists(file.staged) ? WriteFailure.of(file.staged, e)
+                            : WriteFailure.inFolder(what, parent, e);
+                }
+            }
+            files.add(file);
+            return out == null ? FileFacts.Recording.discarding(facts -> file.facts = facts)
+                    : new FileFacts.Recording(out, facts -> file.facts = facts);
         }
     }
 
-    /** Where target's file is staged. */
-    public Path stagedFor(Path target) {
+    /**
+     * A file of the output that is in place already (an archive given as
+     * the one in the shipment folder): part of what the run leaves there,
+     * neither written nor replaced.
+     */
+    public void inPlace(Path target, String label) throws PackFailure {
+        Path absolute = target.toAbsolutePath().normalize();
+        Staged file = new Staged(null, absolute, true);
+        try {
+            file.facts = FileFacts.of(absolute);
+        } catch (IOException e) {
+            throw new PackFailure(label + " " + target + ": cannot be read (" + SystemReason.of(e) + ")");
+        }
         synchronized (lock) {
-            for (Path[] file : files) {
-                if (file[1].equals(target)) {
-                    return file[0];
+            requireRunning();
+            files.add(file);
+        }
+    }
+
+    /** The facts of what was written for target, once its stream is closed. */
+    public FileFacts facts(Path target) {
+        Path absolute = target.toAbsolutePath().normalize();
+        synchronized (lock) {
+            for (Staged file : files) {
+                if (file.target.equals(absolute) && file.facts != null) {
+                    return file.facts;
                 }
             }
         }
@@ -100,15 +196,15 @@ public final class Staging implements AutoCloseable {
     }
 
     /** A staged copy of from for target. */
-    public void copy(Path from, Path target, String what) throws PackFailure {
-        try (InputStream in = open(from, what); OutputStream out = create(target, what)) {
+    public void copy(Path from, Path target, String label) throws PackFailure {
+        try (InputStream in = open(from, label); OutputStream out = create(target, label)) {
             byte[] chunk = new byte[1 << 16];
             while (true) {
                 int n;
                 try {
                     n = in.read(chunk);
                 } catch (IOException e) {
-                    throw new PackFailure(what + " " + from + ": cannot be read (" + SystemReason.of(e) + ")");
+                    throw new PackFailure(label + " " + from + ": cannot be read (" + SystemReason.of(e) + ")");
                 }
                 if (n < 0) {
                     break;
@@ -116,145 +212,149 @@ public final class Staging implements AutoCloseable {
                 out.write(chunk, 0, n);
             }
         } catch (IOException e) {
-            throw new PackFailure(what + " " + target + ": cannot be written (" + SystemReason.of(e) + ")");
+            throw WriteFailure.writing(label, target, e);
         }
     }
 
     /**
-     * A staged copy of the folder from, with all it holds, for target: made
-     * beside target and moved into place as one folder, replacing whatever
-     * target held, so that no file of an earlier folder stays among the new
-     * ones. Each file is copied under the lock, so a stop finds no copy
-     * begun after it cleared the others.
+     * A copy of the folder from for target, replacing it whole ({@link StagedFolder}); not in the root's list of
+     * what the packer wrote, so a later run without it leaves it standing.
      */
-    public void copyFolder(Path from, Path target, String what) throws PackFailure {
+    public void copyFolder(Path from, Path target, String label) throws PackFailure {
         Path absolute = target.toAbsolutePath().normalize();
-        folder(absolute.getParent(), what + " " + target + "'s folder");
-        Path staged = absolute.resolveSibling(absolute.getFileName() + SUFFIX);
-        List<Path> contents;
-        try {
-            contents = FolderTree.list(from);
-        } catch (IOException e) {
-            throw new PackFailure(what + " " + from + ": cannot be read (" + SystemReason.of(e) + ")");
-        }
+        folder(absolute.getParent(), label + " " + target + "'s folder");
+        StagedFolder copy = new StagedFolder(from, absolute,
+                dryRun ? null : absolute.resolveSibling(absolute.getFileName() + SUFFIX));
         synchronized (lock) {
             requireRunning();
-            try {
-                Files.createDirectory(staged);
-            } catch (IOException e) {
-                throw new PackFailure(what + " " + target + ": cannot be written (" + SystemReason.of(e) + ")");
+            if (copy.staged != null && copy.staged.startsWith(root)) {
+                lockRoot().noteStaged(relative(copy.staged));
             }
-            folders.add(new Path[] {staged, absolute});
+            folders.add(copy);
         }
-        for (Path relative : contents) {
-            Path source = from.resolve(relative.toString());
-            synchronized (lock) {
-                requireRunning();
-                try {
-                    if (Files.isDirectory(source)) {
-                        Files.createDirectories(staged.resolve(relative.toString()));
-                    } else {
-                        Files.copy(source, staged.resolve(relative.toString()), StandardCopyOption.COPY_ATTRIBUTES);
-                    }
-                } catch (IOException e) {
-                    throw new PackFailure(what + " " + target + ": " + relative + " cannot be copied ("
-                            + SystemReason.of(e) + ")");
-                }
-            }
-        }
+        copy.fill(label, lock, this);
     }
 
-    private static InputStream open(Path from, String what) throws PackFailure {
+    private static InputStream open(Path from, String label) throws PackFailure {
         try {
             return Files.newInputStream(from);
         } catch (IOException e) {
-            throw new PackFailure(what + " " + from + ": cannot be read (" + SystemReason.of(e) + ")");
+            throw new PackFailure(label + " " + from + ": cannot be read (" + SystemReason.of(e) + ")");
         }
     }
 
     /**
-     * Moves every staged file into place; a stop waits for the moves to end.
-     * Gives the files that held an earlier output, which are replaced.
+     * What committing will do, with every file but those still to come
+     * (a summary of this outcome) staged; for an output that keeps a list,
+     * the list is staged here.
      */
-    public List<Path> commit() throws PackFailure {
+    public Outcome prepare() throws PackFailure {
         synchronized (lock) {
             requireRunning();
+            if (outcome != null) {
+                return outcome;
+            }
             List<Path> replaced = new ArrayList<Path>();
-            // Folders first: renaming one is what a file in use (a runtime
-            // still running on Windows) makes fail, and then nothing is moved.
-            for (Path[] folder : folders) {
-                if (replaceFolder(folder[0], folder[1])) {
-                    replaced.add(folder[1]);
+            for (Staged file : files) {
+                if (!file.inPlace && Files.isDirectory(file.target, LinkOption.NOFOLLOW_LINKS)) {
+                    // Found before any file moves, so the folder never holds half of the new output.
+                    throw new PackFailure(file.target + ": is a folder, where the run puts a file; take it away, or"
+                            + " give another --out");
+                }
+                if (!file.inPlace && Files.exists(file.target, LinkOption.NOFOLLOW_LINKS)) {
+                    replaced.add(file.target);
                 }
             }
-            folders.clear();
-            for (Path[] file : files) {
-                if (Files.exists(file[1], LinkOption.NOFOLLOW_LINKS)) {
-                    replaced.add(file[1]);
+            for (StagedFolder folder : folders) {
+                if (folder.replaces()) {
+                    replaced.add(folder.target);
                 }
             }
-            for (Path[] file : files) {
-                try {
-                    Files.move(file[0], file[1], StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
-                } catch (IOException e) {
-                    throw new PackFailure(file[1] + ": cannot be written (" + SystemReason.of(e) + ")");
+            List<String> removed = new ArrayList<String>();
+            List<String> changed = new ArrayList<String>();
+            if (listName != null) {
+                stageList(removed, changed);
+            }
+            Map<Path, FileFacts> written = new LinkedHashMap<Path, FileFacts>();
+            for (Staged file : files) {
+                written.put(file.target, file.facts);
+            }
+            for (StagedFolder folder : folders) {
+                written.putAll(folder.files);
+            }
+            outcome = new Outcome(root, dryRun, written, replaced, removed, changed);
+            return outcome;
+        }
+    }
+
+    /**
+     * The root's new list, staged: what this run writes there and the
+     * folders it or an earlier run made that still stand; and what of the
+     * earlier list this run removes, or leaves for having changed.
+     */
+    private void stageList(List<String> removed, List<String> changed) throws PackFailure {
+        Path list = root.resolve(listName);
+        WrittenFiles earlier = WrittenFiles.read(list);
+        if (earlier == null) {
+            Report.warning(list + " is not a list this packer wrote: nothing an earlier run wrote is removed");
+            earlier = WrittenFiles.NONE;
+        }
+        Map<String, FileFacts> written = new LinkedHashMap<String, FileFacts>();
+        for (Staged file : files) {
+            if (file.target.startsWith(root) && file.facts != null) {
+                written.put(relative(file.target), file.facts);
+            }
+        }
+        Set<String> made = new LinkedHashSet<String>();
+        for (Path folder : madeFolders) {
+            if (folder.startsWith(root) && !folder.equals(root)) {
+                made.add(relative(folder));
+            }
+        }
+        String text = earlier.next(root, listName, written, made, removed, changed);
+        for (String name : changed) {
+            Report.warning(root.resolve(name) + " was written by an earlier run and has changed since: left in"
+                    + " place, though this run does not write it");
+        }
+        try (OutputStream out = create(list, "list of written files")) {
+            out.write(text.getBytes(StandardCharsets.UTF_8));
+        } catch (IOException e) {
+            throw WriteFailure.inFolder(what, root, e);
+        }
+    }
+
+    /**
+     * Moves every staged file into place, then removes what an earlier run
+     * wrote and this one does not; a stop waits for the moves to end.
+     */
+    public Outcome commit() throws PackFailure {
+        synchronized (lock) {
+            Outcome done = prepare();
+            if (!dryRun) {
+                // Folders first: a file in use (a runtime running, on Windows) fails a rename before anything moved.
+                for (StagedFolder folder : folders) {
+                    folder.moveIntoPlace();
                 }
+                folders.clear();
+                for (Staged file : files) {
+                    if (file.inPlace) {
+                        continue;
+                    }
+                    try {
+                        Files.move(file.staged, file.target, StandardCopyOption.REPLACE_EXISTING,
+                                StandardCopyOption.ATOMIC_MOVE);
+                    } catch (IOException e) {
+                        throw WriteFailure.moving(file.target, e);
+                    }
+                }
+                WrittenFiles.remove(root, done.removed);
             }
             files.clear();
             madeFolders.clear();
+            releaseRoot();
             over = true;
-            return replaced;
+            return done;
         }
-    }
-
-    /**
-     * Moves staged into target's place: an earlier target is renamed aside
-     * first, put back when the move fails, and removed once the new one is
-     * in place. Says whether there was an earlier one.
-     */
-    private static boolean replaceFolder(Path staged, Path target) throws PackFailure {
-        boolean earlier = Files.exists(target, LinkOption.NOFOLLOW_LINKS);
-        Path aside = target.resolveSibling(target.getFileName() + REPLACED_SUFFIX);
-        try {
-            if (earlier) {
-                FolderTree.delete(aside);
-                Files.move(target, aside, StandardCopyOption.ATOMIC_MOVE);
-            }
-        } catch (IOException e) {
-            throw new PackFailure(target + ": cannot be replaced (" + SystemReason.of(e) + ")");
-        }
-        try {
-            Files.move(staged, target, StandardCopyOption.ATOMIC_MOVE);
-        } catch (IOException e) {
-            try {
-                if (earlier) {
-                    Files.move(aside, target, StandardCopyOption.ATOMIC_MOVE);
-                }
-            } catch (IOException ignored) {
-                // The move's own failure is the one to report; the earlier folder stays aside.
-            }
-            throw new PackFailure(target + ": cannot be written (" + SystemReason.of(e) + ")");
-        }
-        try {
-            FolderTree.delete(aside);
-        } catch (IOException e) {
-            Report.line("warning: the earlier " + target + " is left as " + aside + " (" + SystemReason.of(e) + ")");
-        }
-        return earlier;
-    }
-
-    /** One line for the files an output replaced, named relative to folder. */
-    public static void sayReplaced(List<Path> replaced, Path folder) {
-        if (replaced.isEmpty()) {
-            return;
-        }
-        StringBuilder names = new StringBuilder();
-        for (Path file : replaced) {
-            Path absolute = file.toAbsolutePath().normalize();
-            names.append(names.length() == 0 ? "" : ", ")
-                    .append(absolute.startsWith(folder) ? folder.relativize(absolute) : absolute);
-        }
-        Report.line("replaced what an earlier run left in " + folder + ": " + names);
     }
 
     /** Removes whatever is still staged, and the folders made for it. */
@@ -282,22 +382,21 @@ public final class Staging implements AutoCloseable {
 
     private void rollBack() {
         over = true;
-        for (Path[] file : files) {
+        for (Staged file : files) {
             try {
-                Files.deleteIfExists(file[0]);
+                if (file.staged != null) {
+                    Files.deleteIfExists(file.staged);
+                }
             } catch (IOException ignored) {
-                // The failure being reported matters more than the leftover.
+                // The failure being reported matters more than the leftover, which the next run clears.
             }
         }
         files.clear();
-        for (Path[] folder : folders) {
-            try {
-                FolderTree.delete(folder[0]);
-            } catch (IOException ignored) {
-                // The failure being reported matters more than the leftover.
-            }
+        for (StagedFolder folder : folders) {
+            folder.discard();
         }
         folders.clear();
+        releaseRoot();
         for (int i = madeFolders.size() - 1; i >= 0; i--) {
             try {
                 Files.deleteIfExists(madeFolders.get(i));
@@ -308,7 +407,29 @@ public final class Staging implements AutoCloseable {
         madeFolders.clear();
     }
 
-    private void requireRunning() throws PackFailure {
+    private FolderLock lockRoot() throws PackFailure {
+        if (folderLock == null) {
+            folderLock = FolderLock.take(root, what);
+            if (!folderLock.cleared.isEmpty()) {
+                Report.info("cleared what a packer stopped before its end left in " + root + ": "
+                        + String.join(", ", folderLock.cleared));
+            }
+        }
+        return folderLock;
+    }
+
+    private void releaseRoot() {
+        if (folderLock != null) {
+            folderLock.close();
+            folderLock = null;
+        }
+    }
+
+    private String relative(Path path) {
+        return root.relativize(path).toString().replace('\\', '/');
+    }
+
+    void requireRunning() throws PackFailure {
         if (over) {
             throw new PackFailure("stopped before the output was complete");
         }
