@@ -120,7 +120,8 @@ def valid_values(folder):
     return {"--jar": CONFIG["jars"] / "sample-app.jar", "--plain": CONFIG["jars"] / "sample-app.jar",
             "--admit-code": "lib", "--archive": FIXTURE["archive"], "--md5": "00" * 16, "--sha1": "11" * 20,
             "--key-file": COMMITTED_KEY, "--out": folder / "out", "--icon": folder / "icon.png", "--seed": "0a0b",
-            "--iterations": "10000", "--new-key-file": folder / "new.key", "--summary": folder / "summary.json"}
+            "--iterations": "10000", "--new-key-file": folder / "new.key", "--summary": folder / "summary.json",
+            "--runtime": folder / "jre"}
 
 
 class Refusals(ToolTestCase):

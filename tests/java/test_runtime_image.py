@@ -20,6 +20,7 @@ from java_env import (CONFIG, COMMITTED_KEY, LAUNCHER_JVM_OPTIONS, ToolTestCase,
                       key_fields, run_jar, run_suite, ship)
 
 ARCHIVE = built_in.ARCHIVE_NAME
+SHIPMENT_LIST = built_in.FACTS["shipment.list"]
 TEMPLATE = "vrelrt/packer/launcher-template.exe"
 FIXTURE = {}
 
@@ -189,7 +190,7 @@ class Shipped(ToolTestCase):
         self.assertFalse((out / "jre" / "bin" / "java").exists())
         self.assertEqual(len(said), 1, said)
         self.assertRegex(said[0], r"^packer: replaced what an earlier run left in .*: (.*, )?jre(, |$)")
-        self.assertEqual(sorted(p.name for p in out.iterdir()), ["jre", "launcher.exe", ARCHIVE])
+        self.assertEqual(sorted(p.name for p in out.iterdir()), ["jre", "launcher.exe", ARCHIVE, SHIPMENT_LIST])
 
     def test_the_shipments_own_jre_is_checked_and_left_as_it_is(self):
         out = folder("own jre") / "ship"

@@ -12,7 +12,7 @@ import sys
 import unittest
 
 from relay_env import RELAY, RelayServer, lines, marked_folder
-from wine_env import ARCHIVE, ROOT, SAMPLE_KEY, TREE, wine
+from wine_env import ARCHIVE, ROOT, SAMPLE_KEY, TREE, built_in, wine
 
 sys.path.insert(0, str(ROOT / "tests" / "image"))
 sys.path.insert(0, str(ROOT / "tests" / "java"))
@@ -20,6 +20,7 @@ import check_image  # noqa: E402
 import runtime_images  # noqa: E402
 
 PACK_JAR = TREE / "vrel-pack.jar"
+SHIPMENT_LIST = built_in.FACTS["shipment.list"]
 APP_JAR = TREE / "jars" / "sample-app.jar"
 SAMPLE_OUTPUT = ["sample app started with 0 argument(s)",
                  "greeting: Hello from a resource inside the sample application.",
@@ -100,10 +101,12 @@ class SignedShipment(unittest.TestCase):
 
         said = self.pack(shipment, image)
         self.assertTrue(any("replaced" in line and "launcher.exe" in line for line in said), said)
+        self.assertIn("packer: warning: %s was signed, and the launcher that replaces it is not: sign the new one"
+                      " before it is shipped" % exe, said)
         repacked = exe.read_bytes()
         self.assertEqual(check_image.PE(repacked).directory(check_image.SECURITY_DIRECTORY), (0, 0))
         self.assertNotEqual(verify(exe, certificate).returncode, 0)
-        self.assertEqual(sorted(p.name for p in shipment.iterdir()), ["jre", "launcher.exe", ARCHIVE])
+        self.assertEqual(sorted(p.name for p in shipment.iterdir()), ["jre", "launcher.exe", ARCHIVE, SHIPMENT_LIST])
 
 
 if __name__ == "__main__":
