@@ -10,7 +10,7 @@ want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 open
       librhino-java libxalan2-java antlr4 libh2-java libclojure-java jython opensc-pkcs11 softhsm2
       libspring-context-java libspring-core-java libspring-beans-java libspring-aop-java libspring-expression-java
       libcommons-logging-java libreflections-java libjavassist-java libslf4j-java libjetty9-java libservlet-api-java
-      fonts-dejavu-core)
+      fonts-dejavu-core junit5)
 
 as_root() {
   if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
