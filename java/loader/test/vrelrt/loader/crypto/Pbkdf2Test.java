@@ -15,16 +15,18 @@ import org.junit.jupiter.params.provider.CsvSource;
  * (HMAC keys with the digest of a longer one).
  */
 class Pbkdf2Test {
+    private static final String DIGITS_63 = "012345678901234567890123456789012345678901234567890123456789012";
+
     @ParameterizedTest(name = "{0}")
     @CsvSource(delimiter = '|', value = {
-        "one iteration                | password                                                          | salt             | 1",
-        "two iterations               | password                                                          | salt             | 2",
-        "the least the packer writes  | Tbl-pass-1                                                        | 0123456789abcdef | 1000",
-        "beyond ASCII                 | p\u00e4ss w\u00f6rd \ud83d\udd11                                   | s\u00e4lt        | 7",
-        "63 bytes                     | 012345678901234567890123456789012345678901234567890123456789012   | salt             | 3",
-        "64 bytes, a whole block      | 0123456789012345678901234567890123456789012345678901234567890123  | salt             | 3",
-        "65 bytes, hashed first       | 01234567890123456789012345678901234567890123456789012345678901234 | salt             | 3",
-        "a long salt                  | password | 0123456789012345678901234567890123456789012345678901234567890123456789 | 3",
+        "one iteration               | password   | salt             | 1",
+        "two iterations              | password   | salt             | 2",
+        "the least the packer writes | Tbl-pass-1 | 0123456789abcdef | 1000",
+        "beyond ASCII                | p\u00e4ss w\u00f6rd \ud83d\udd11 | s\u00e4lt | 7",
+        "63 bytes                    | " + DIGITS_63 + "         | salt | 3",
+        "64 bytes, a whole block     | " + DIGITS_63 + "3        | salt | 3",
+        "65 bytes, hashed first      | " + DIGITS_63 + "34       | salt | 3",
+        "a salt longer than a block  | password   | " + DIGITS_63 + "3456789 | 3",
     })
     void againstTheRuntime(String name, String password, String salt, int iterations) throws Exception {
         byte[] saltBytes = salt.getBytes(StandardCharsets.UTF_8);
