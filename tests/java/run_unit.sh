@@ -34,14 +34,17 @@ done
 api=$junit/junit-jupiter-api.jar:$junit/junit-jupiter-params.jar:$junit/opentest4j.jar
 api=$api:$junit/apiguardian-api.jar:$junit/junit-platform-commons.jar
 find "$root/java/loader/test" "$root/java/packer/test" -name '*.java' | LC_ALL=C sort >"$work/sources.list"
+# A run this short is over before the optimising compiler pays for itself:
+# the quick compiler alone, and one collector thread, keep javac and the
+# tests to about a core's worth of work beside the other suites.
 # -options: a later javac notes that release 8 is old, which says nothing of the tests.
-"$javac" --release 8 -encoding UTF-8 -Xlint:all,-options -Werror -cp "$jars/packer.jar:$api" \
-    -d "$work/classes" @"$work/sources.list"
+"$javac" -J-XX:TieredStopAtLevel=1 -J-XX:+UseSerialGC --release 8 -encoding UTF-8 -Xlint:all,-options -Werror \
+    -cp "$jars/packer.jar:$api" -d "$work/classes" @"$work/sources.list"
 
 # The key rules' table is read where the source tree holds it.
 status=0
-"$java" --add-exports java.base/sun.net.www=ALL-UNNAMED -Djava.awt.headless=true \
-    -Dvrel.source.root="$root" \
+"$java" -XX:TieredStopAtLevel=1 -XX:+UseSerialGC --add-exports java.base/sun.net.www=ALL-UNNAMED \
+    -Djava.awt.headless=true -Dvrel.source.root="$root" \
     -jar "$junit/junit-platform-console-standalone.jar" --disable-banner --disable-ansi-colors \
     --details=summary --fail-if-no-tests --include-engine=junit-jupiter \
     --class-path "$work/classes:$jars/packer.jar" --scan-class-path "$work/classes" || status=$?
