@@ -1,5 +1,5 @@
 #!/bin/sh
-# The in-process tests of the loader's and the packer's pure parts: compiles
+# The in-process tests of the loader's and the packer's pure code: compiles
 # java/loader/test and java/packer/test (JUnit 5, Debian's junit5) against
 # the packer.jar that java/build-jars.sh made, which holds the loader's
 # classes too, as Java 8 class files, and runs them all in one JVM.
