@@ -1,9 +1,16 @@
 #!/usr/bin/env python3
 """Times applications run from their jars and from the archive: one small
 job each, from the runtime's start to its exit, with the launcher's runtime
-options, in a fresh folder and a fresh order every round.
+options, in a fresh folder and a fresh order every round; its wall time and
+its processor time (user and system, of the runtime and every thread of it,
+as the kernel accounts a child that has ended).
 
     python3 bench/real_app_startup.py [--runs N] [--jars DIR] [--java JAVA] [--app NAME]... [--against DIR]
+                                      [--key-file FILE]
+
+Pinned to two processors, as a two-core laptop runs it:
+
+    taskset -c 0,1 python3 bench/real_app_startup.py --runs 21
 
 The applications (default: sample, maven, rhino, clojure): the sample;
 Debian's Maven artifact library, whose Main-Class compares two versions;
@@ -16,11 +23,15 @@ median of the plain runs and of the packed runs, each with its range
 [min-max] over the rounds, and packed - plain, paired within a round, as its
 median and range. --against DIR also packs each application with the
 packer.jar in DIR and runs that archive in the same rounds: this archive
-minus that one, paired.
+minus that one, paired. The applications are packed with a key file that
+packer.jar's --new-key-file writes, as the vendor's flow makes one, unless
+--key-file names another.
 """
 import argparse
+import os
 import pathlib
 import random
+import resource
 import statistics
 import subprocess
 import sys
@@ -42,18 +53,21 @@ for case in real.CASES:
 
 
 def timed(run):
+    """(wall seconds, processor seconds) of one run: the children's rusage grows by the runtime's once it is reaped."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     started = time.monotonic()
     result = run()
     elapsed = time.monotonic() - started
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if result.returncode != 0:
         raise RuntimeError("a run failed: %s" % result.stderr.decode(errors="replace")[-2000:])
-    return elapsed
+    return elapsed, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
-def pack(name, jars, tmp):
+def pack(name, jars, tmp, key_file, label):
     """(the jar run plain, its archive packed with DIR's packer, the application or None)."""
     app, _, _ = JOBS[name]
-    folder = tmp / ("%s-%s" % (name, jars.name))
+    folder = tmp / ("%s-%s" % (name, label))
     folder.mkdir()
     if name == "sample":
         jar = jars / "sample-app.jar"
@@ -65,16 +79,16 @@ def pack(name, jars, tmp):
         jar = real.main_jar(app, folder)
     archive = folder / "archive.vrel"
     java_env.CONFIG["jars"] = jars
-    packed = java_env.pack(jar, java_env.COMMITTED_KEY, archive)
+    packed = java_env.pack(jar, key_file, archive)
     if packed.returncode != 0:
         sys.exit("packing %s failed: %s" % (name, packed.stderr.decode(errors="replace")))
     return jar, archive
 
 
-def runner(name, jar, archive, tmp):
+def runner(name, jar, archive, tmp, key_file):
     """A function that runs the job in a fresh folder: the plain jar when archive is None."""
     app, args, inputs = JOBS[name]
-    block = java_env.key_block(java_env.key_fields(java_env.COMMITTED_KEY))
+    block = java_env.key_block(java_env.key_fields(key_file))
     count = [0]
 
     def run():
@@ -102,6 +116,7 @@ def main():
     parser.add_argument("--java", default="java")
     parser.add_argument("--app", action="append", choices=sorted(JOBS))
     parser.add_argument("--against", type=pathlib.Path, help="packer.jar of another loader to run in the same rounds")
+    parser.add_argument("--key-file", type=pathlib.Path, help="the key file to pack with (default: a new one)")
     options = parser.parse_args()
     apps = options.app or DEFAULT_APPS
     with tempfile.TemporaryDirectory(prefix="vrel-real-bench-") as name:
@@ -111,29 +126,40 @@ def main():
             jars = tmp / "jars"
             subprocess.run(["sh", str(ROOT / "java" / "build-jars.sh"), str(jars)], check=True)
         java_env.CONFIG.update(java=options.java)
+        key_file = options.key_file
+        if key_file is None:
+            key_file = tmp / "vendor.key"
+            subprocess.run([options.java, "-jar", str(jars / "packer.jar"), "--new-key-file", str(key_file)], check=True,
+                           capture_output=True)
         variants = {}
         for app in apps:
-            jar, archive = pack(app, jars.resolve(), tmp)
-            variants[(app, "plain")] = runner(app, jar, None, tmp)
-            variants[(app, "packed")] = runner(app, jar, archive, tmp)
+            jar, archive = pack(app, jars.resolve(), tmp, key_file, "packed")
+            variants[(app, "plain")] = runner(app, jar, None, tmp, key_file)
+            variants[(app, "packed")] = runner(app, jar, archive, tmp, key_file)
             if options.against:
-                _, other = pack(app, options.against.resolve(), tmp)
-                variants[(app, "against")] = runner(app, jar, other, tmp)
+                _, other = pack(app, options.against.resolve(), tmp, key_file, "against")
+                variants[(app, "against")] = runner(app, jar, other, tmp, key_file)
         times = {key: [] for key in variants}
         order = list(variants)
         for _ in range(options.runs):
             random.shuffle(order)
             for key in order:
                 times[key].append(timed(variants[key]))
-        print("%d interleaved rounds, seconds from the runtime's start to its exit, median [min-max]" % options.runs)
-        print("%-8s %-22s %-22s %-22s%s" % ("app", "plain", "packed", "packed - plain, paired",
-                                            "  packed - against, paired" if options.against else ""))
-        for app in apps:
-            plain, packed = times[(app, "plain")], times[(app, "packed")]
-            line = "%-8s %-22s %-22s %-22s" % (app, span(plain), span(packed), span([p - q for p, q in zip(packed, plain)]))
-            if options.against:
-                line += "  " + span([p - o for p, o in zip(packed, times[(app, "against")])])
-            print(line)
+        print("%d interleaved rounds on %d processors, from the runtime's start to its exit, seconds, median [min-max]"
+              % (options.runs, len(os.sched_getaffinity(0))))
+        for index, what in ((0, "wall time"), (1, "processor time")):
+            print("\n%s" % what)
+            print("%-8s %-22s %-22s %-22s%s" % ("app", "plain", "packed", "packed - plain, paired",
+                                                "  packed - against, paired" if options.against else ""))
+            for app in apps:
+                plain = [t[index] for t in times[(app, "plain")]]
+                packed = [t[index] for t in times[(app, "packed")]]
+                line = "%-8s %-22s %-22s %-22s" % (app, span(plain), span(packed),
+                                                   span([p - q for p, q in zip(packed, plain)]))
+                if options.against:
+                    other = [t[index] for t in times[(app, "against")]]
+                    line += "  " + span([p - o for p, o in zip(packed, other)])
+                print(line)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 
 #include "command_line.hpp"
 #include "environment.hpp"
+#include "option_variables.hpp"
 #include "system_message.hpp"
 #include "utf.hpp"
 
@@ -21,9 +22,13 @@ std::optional<std::string> variable(Os& os, const char16_t* name) {
 std::vector<std::string> childEnvironment(Os& os) {
   std::vector<std::string> entries;
   for (const std::u16string& entry : os.environmentStrings()) entries.push_back(utf16ToUtf8(entry));
-  entries = mergeEnvironment(entries);
-  if (!hasSystemRoot(entries)) entries.push_back("SYSTEMROOT=" + variable(os, u"SYSTEMROOT").value_or(""));
-  return entries;
+  // What an option variable would start before the loader, no Java code can refuse.
+  std::vector<std::string> kept;
+  for (std::string& entry : mergeEnvironment(entries)) {
+    if (!isUnsafeOptionVariable(entry)) kept.push_back(std::move(entry));
+  }
+  if (!hasSystemRoot(kept)) kept.push_back("SYSTEMROOT=" + variable(os, u"SYSTEMROOT").value_or(""));
+  return kept;
 }
 
 // Windows 7 and earlier hand out console pseudo-handles that a handle list

@@ -22,8 +22,10 @@ ICON_PIXELS = 256 * 256 * 4
 ICON_MASK = 32 * 512
 ICON_SIZE = 40 + ICON_PIXELS + ICON_MASK
 MANIFEST_SIZE = 562
-# The launcher's own code and data, everything but the icon's pixels.
-MAX_BYTES_OUTSIDE_ICON = 128 * 1024
+# The launcher's own code and data, everything but the icon's pixels: 128
+# KiB, and one step of the file's 512-byte alignment more for the filter of
+# the option variables (exec/option_variables.cpp).
+MAX_BYTES_OUTSIDE_ICON = 128 * 1024 + 512
 
 # (type, id, language, code page, size) of every resource, in type order.
 RESOURCES = [
@@ -242,7 +244,7 @@ def check(data, epoch=None, password=None):
         ('no COFF symbol table', (pe.symbol_table, pe.symbols), (0, 0)),
         ('file ends with the last section',
          len(data), max((s[4] + s[3] for s in pe.sections if s[3]), default=0)),
-        ('at most 128 KiB outside the icon image', len(data) - ICON_SIZE <= MAX_BYTES_OUTSIDE_ICON, True),
+        ('at most 128.5 KiB outside the icon image', len(data) - ICON_SIZE <= MAX_BYTES_OUTSIDE_ICON, True),
     ]
     try:
         resources, stamps = pe.resources()

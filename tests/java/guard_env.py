@@ -9,6 +9,7 @@ import concurrent.futures
 import hashlib
 import hmac
 import os
+import random
 import re
 import struct
 import subprocess
@@ -178,6 +179,10 @@ def padded(key):
 LATE_READER = {
     "LateReader.java": """public final class LateReader {
     public static void main(String[] args) throws Exception {
+        // Enough read through the loader's own cipher that it asks for the runtime's.
+        try (java.io.InputStream bulk = LateReader.class.getResourceAsStream("/bulk.bin")) {
+            bulk.readAllBytes();
+        }
         long deadline = System.nanoTime() + 30_000_000_000L;
         while (lookupRunning()) {
             if (System.nanoTime() > deadline) {
@@ -209,10 +214,15 @@ LATE_READER = {
 }
 
 
+# More than the loader's own cipher opens before it asks for the runtime's (BlobCipher.RUNTIMES_PAY_OFF).
+LATE_READER_BULK = 5 << 20
+
+
 def late_reader(folder):
-    """The late reader's jar, with a resource of text that compresses."""
+    """The late reader's jar, with a resource of text that compresses, and a bulk that does not."""
     classes = common.compile_classes(LATE_READER, folder / "late-reader")
     (classes / "late.txt").write_text("".join("line %d of a resource read late\n" % i for i in range(400)))
+    (classes / "bulk.bin").write_bytes(random.Random(7).randbytes(LATE_READER_BULK))
     jar = folder / "late-reader.jar"
     with zipfile.ZipFile(jar, "w", zipfile.ZIP_DEFLATED) as out:
         out.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: LateReader\r\n\r\n")

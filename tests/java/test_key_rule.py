@@ -10,7 +10,9 @@ refuse the others with the same fault.
 import os
 import re
 import stat
+import struct
 import tempfile
+import zipfile
 from pathlib import Path
 
 import java_env as common
@@ -111,7 +113,7 @@ class NewKeyFile(common.ToolTestCase):
             self.assertEqual(stat.S_IMODE(os.stat(key_file).st_mode), 0o600, "readable by its owner alone")
             fields = common.key_fields(key_file)
             self.assertEqual(fields[:3], [b"AES/GCM/NoPadding", b"256", b"96"])
-            # 32 random bytes in base64url: 256 bits, no character a line ending or a shell could change.
+            # 43 characters of base64url: no character a line ending or a shell could change.
             self.assertRegex(fields[3].decode(), r"^[A-Za-z0-9_-]{43}$")
             self.assertNotIn(fields[3], result.stdout + result.stderr)
             made.append(fields[3])
@@ -128,6 +130,39 @@ class NewKeyFile(common.ToolTestCase):
         self.assertEqual((tmp / "first.key").read_bytes(), before)
         self.assertEqual(sorted(p.name for p in tmp.iterdir() if p.suffix == ".key"), ["first.key", "second.key"])
 
+
+
+
+def iterations_of(archive):
+    """The iteration count an archive's plain header holds: after the magic and the format version."""
+    with zipfile.ZipFile(archive) as zip_file:
+        return struct.unpack_from(">I", zip_file.read(common.HEADER), 5)[0]
+
+
+class IterationsByPassword(common.ToolTestCase):
+    def test_a_password_no_one_chose_is_derived_once_any_other_as_often_as_ever(self):
+        """A password --new-key-file wrote carries its check: no count makes its 216 random bits harder to
+        guess. One changed character, or one a vendor chose, keeps the default; --iterations always wins."""
+        tmp = Path(tempfile.mkdtemp(dir=FIXTURE["tmp"].name))
+        generated = tmp / "generated.key"
+        self.assertEqual(common.new_key_file(generated).returncode, 0)
+        fields = common.key_fields(generated)
+        changed = fields[:3] + [fields[3][:-1] + (b"A" if fields[3][-1:] != b"A" else b"B")]
+        common.write_key_file(tmp / "changed.key", changed)
+        chosen = fields[:3] + [b"a password of the vendor's own choosing, long as it may be, 43+"]
+        common.write_key_file(tmp / "chosen.key", chosen)
+        cases = [("written by --new-key-file", generated, [], 1),
+                 ("its check broken by one character", tmp / "changed.key", [], 10000),
+                 ("chosen by the vendor", tmp / "chosen.key", [], 10000),
+                 ("written by --new-key-file, a count given", generated, ["--iterations", "5000"], 5000)]
+        for name, key_file, extra, count in cases:
+            with self.subTest(name):
+                archive = tmp / (name.replace(" ", "-") + ".vrel")
+                packed = common.pack(common.CONFIG["jars"] / "sample-app.jar", key_file, archive, *extra)
+                self.assertEqual(packed.returncode, 0, packed.stderr)
+                self.assertEqual(iterations_of(archive), count)
+                ran = common.run_jar(archive, common.key_block(common.key_fields(key_file)))
+                self.assertEqual((ran.returncode, ran.stdout), (0, FIXTURE["plain_stdout"]), ran.stderr)
 
 if __name__ == "__main__":
     common.run_suite(__doc__)

@@ -9,8 +9,12 @@
 //                    closein: close standard input at once, then sleep a little
 //                    sleep: sleep FAKE_JAVA_SLEEP_MS first, then read
 //                    crash: read, report, then write through a null pointer
+//   FAKE_JAVA_NARROW names separated by ';': reports each one's value as the
+//                    C runtime's narrow getenv gives it, in hex, as a Windows
+//                    runtime reads its option variables
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -80,6 +84,14 @@ int wmain() {
   wchar_t* environment = GetEnvironmentStringsW();
   for (const wchar_t* entry = environment; *entry != L'\0'; entry += wcslen(entry) + 1) put("env=" + narrow(entry));
   FreeEnvironmentStringsW(environment);
+
+  const std::string narrowNames = variable(L"FAKE_JAVA_NARROW");
+  for (std::size_t start = 0; start < narrowNames.size();) {
+    const std::size_t end = std::min(narrowNames.find(';', start), narrowNames.size());
+    const std::string name = narrowNames.substr(start, end - start);
+    if (const char* value = std::getenv(name.c_str())) put("narrow=" + name + "=" + hex(value));
+    start = end + 1;
+  }
 
   if (!variable(L"FAKE_JAVA_STDERR").empty()) {
     DWORD written = 0;

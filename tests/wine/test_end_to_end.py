@@ -182,7 +182,10 @@ class Refusals(Chain):
             self.assertEqual(server.connections(), 0, server.log())
             self.assertIsNone(server.process.poll(), "the server should still be waiting")
 
-    def test_an_agent_in_the_users_environment_sees_no_class_of_the_application(self):
+    def test_an_agent_in_the_users_environment_never_reaches_the_runtime(self):
+        # The launcher leaves the variable out, so the application runs
+        # without it; the guard's refusal of an agent that does reach the
+        # runtime is tests/java/test_runtime_guard.py's.
         agent = dump_agent(self.folder / "agent")
         with zipfile.ZipFile(TREE / "jars" / "sample-app.jar") as app:
             app_classes = {n[:-len(".class")].replace("/", ".") for n in app.namelist() if n.endswith(".class")}
@@ -192,18 +195,14 @@ class Refusals(Chain):
                 dump = self.folder / ("dump-" + variable)
                 dump.mkdir()
                 status, out, err, _ = self.launch(shipment, env={variable: "-javaagent:%s=%s" % (agent, dump)})
-                self.assertEqual(status, 2, err)
-                self.assertEqual(out, b"")
-                self.assertIn("refusing to run: %s sets -javaagent, which is not among the options the loader admits"
-                              % variable, lines(err))
-                self.assertEqual(panics(err), ["panic: exit status 8"])
+                self.assertEqual(status, 0, err)
+                self.assertEqual(lines(out), SAMPLE["stdout"])
+                self.assertEqual(lines(err), SAMPLE["stderr"])
                 dumped = {p.name[:-len(".class")] for p in dump.iterdir()}
-                self.assertTrue(dumped, "the variable reached the host's runtime, and the agent ran there")
+                self.assertEqual(dumped, set(), "the agent never ran")
                 self.assertFalse(dumped & app_classes, "no class of the application reached the agent")
 
     def test_dumps_and_hidden_options_in_the_users_environment_leak_nothing(self):
-        at_file = self.folder / "harmless.args"
-        at_file.write_text("-Dvrel.hidden=1\n")
         management = self.folder / "management.properties"
         management.write_text("com.sun.management.jmxremote.port=0\ncom.sun.management.jmxremote.host=127.0.0.1\n"
                               "com.sun.management.jmxremote.authenticate=false\n"
@@ -216,7 +215,6 @@ class Refusals(Chain):
             ("JDK_JAVA_OPTIONS", "-Dcom.sun.management.config.file=%s" % management,
              "JDK_JAVA_OPTIONS sets -Dcom.sun.management.config.file ("),
             ("JDK_JAVA_OPTIONS", "--limit-modules java.base", "JDK_JAVA_OPTIONS sets --limit-modules,"),
-            ("JDK_JAVA_OPTIONS", "@%s" % at_file, "JDK_JAVA_OPTIONS takes options from an @-file"),
             ("JAVA_TOOL_OPTIONS", "-XX:ArchiveClassesAtExit={dump}/dynamic.jsa",
              "JAVA_TOOL_OPTIONS sets -XX:ArchiveClassesAtExit,"),
         ]

@@ -34,6 +34,15 @@ def wine_environment(extra=None):
     return env
 
 
+def clean_wine_environment(extra):
+    """Wine's environment with none of the runtime's option variables, in any
+    spelling, but those in EXTRA: what a test sets is all the runtime gets."""
+    names = {name.lower() for name in built_in.OPTION_VARIABLES}
+    env = {k: v for k, v in wine_environment().items() if k.lower() not in names}
+    env.update(extra)
+    return env
+
+
 def wine(args, cwd, env=None, timeout=300, stdin=subprocess.DEVNULL):
     """Runs a Windows program; gives (exit status, stdout bytes, stderr bytes)."""
     done = subprocess.run(["wine"] + [str(a) for a in args], cwd=cwd, env=wine_environment(env),
@@ -99,12 +108,16 @@ class Shipment:
 
 
 def report(stdout):
-    """The stand-in runtime's report: key, value pairs; env entries as a list."""
-    fields = {"env": []}
+    """The stand-in runtime's report: key, value pairs; env entries as a list;
+    the narrow values asked for by FAKE_JAVA_NARROW as {name: bytes}."""
+    fields = {"env": [], "narrow": {}}
     for line in stdout.decode("utf-8", "replace").splitlines():
         key, _, value = line.partition("=")
         if key == "env":
             fields["env"].append(value)
+        elif key == "narrow":
+            name, _, data = value.partition("=")
+            fields["narrow"][name] = bytes.fromhex(data)
         elif key in ("cmdline", "module", "startup-flags", "show-window", "error-mode", "stdin", "stdin-end"):
             fields[key] = value
     return fields

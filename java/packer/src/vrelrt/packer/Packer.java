@@ -24,6 +24,7 @@ import vrelrt.packer.archive.Salt;
 import vrelrt.packer.base.Digests;
 import vrelrt.packer.base.PackFailure;
 import vrelrt.packer.base.SystemReason;
+import vrelrt.packer.keys.GeneratedPassword;
 import vrelrt.packer.keys.KeyFile;
 import vrelrt.packer.options.OptionTable;
 import vrelrt.packer.options.PackerOptions;
@@ -69,12 +70,13 @@ public final class Packer {
         try {
             // Fails fast, before paying for key derivation.
             Cipher.getInstance(settings.transformation);
-            KeyMaterial keys = KeyMaterial.derive(settings, salt, options.iterations);
+            int iterations = options.iterations > 0 ? options.iterations : iterationsFor(settings);
+            KeyMaterial keys = KeyMaterial.derive(settings, salt, iterations);
             byte[] verifier = keys.verifier();
             BlobSealer sealer = new BlobSealer(settings, keys);
             PlainJars.stage(application.classPath, out, staging);
             try (OutputStream stream = staging.create(out, "archive")) {
-                write(stream, new Contents(options.iterations, salt, verifier, sealer, application, loader));
+                write(stream, new Contents(iterations, salt, verifier, sealer, application, loader));
             } catch (IOException e) {
                 throw new PackFailure("archive " + out + ": cannot be written (" + SystemReason.of(e) + ")");
             }
@@ -85,6 +87,16 @@ public final class Packer {
             throw new PackFailure("key file " + options.keyFile
                     + ": this Java runtime has no cipher for its transformation");
         }
+    }
+
+    /**
+     * The count the password needs: one for a password --new-key-file wrote,
+     * whose 216 random bits no count makes harder to guess, so that no user
+     * pays for stretching it; the default for any other, which may be
+     * guessable.
+     */
+    static int iterationsFor(CipherSettings settings) {
+        return GeneratedPassword.isGenerated(settings.password()) ? 1 : KeyMaterial.DEFAULT_ITERATIONS;
     }
 
     /** What one archive is made of. */

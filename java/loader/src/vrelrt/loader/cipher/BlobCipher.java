@@ -19,14 +19,22 @@ import vrelrt.loader.key.KeyMaterial;
  *
  * <p>The primitives are the loader's own ({@link OwnCipher}) until the
  * runtime's own provider is ready ({@link CipherLookup}), then the runtime's
- * for good: the loader's start never waits for the runtime's providers,
- * and the application's classes are read at the speed of the runtime's AES
- * and SHA-256. The loader's own keys are cleared at that moment, and so are
+ * for good: the loader's start never waits for the runtime's providers, and
+ * asks for them only once the application has read enough through its own
+ * ({@link #RUNTIMES_PAY_OFF}), from when on the application's classes are
+ * read at the speed of the runtime's AES and SHA-256. The loader's own keys are cleared at that moment, and so are
  * the key material's copies; a runtime whose own provider cannot be had
  * leaves the loader's own primitives in place for the application's life.
  */
 public final class BlobCipher {
     private static final int TAG_BYTES = 32;
+    /**
+     * What the loader's own primitives decrypt (deflated bytes) before it
+     * asks for the runtime's: setting those up costs a cold runtime some 0.04
+     * to 0.06 s of processor, and they then read about twice as fast, which a
+     * short run, reading well under this, never earns back.
+     */
+    static final long RUNTIMES_PAY_OFF = 4L << 20;
 
     private final CipherSettings settings;
     private final KeyMaterial keys;
@@ -34,6 +42,8 @@ public final class BlobCipher {
     /** Null once the runtime's primitives have taken over, or the lookup gave up. */
     private OwnCipher own;
     private BlobPrimitives primitives;
+    /** What the loader's own primitives have opened so far, until it asks for the runtime's. */
+    private long openedByOwn;
     /** One for every blob: reset, never ended, as the runtime's zip files keep theirs. */
     private final Inflater inflater = new Inflater();
     private final byte[] probe = new byte[1];
@@ -86,6 +96,7 @@ public final class BlobCipher {
             }
             inflater.reset();
             inflater.setInput(deflated, 0, deflatedLength);
+            countOwn(deflatedLength);
             return plainSize >= 0 ? inflateExactly(plainSize) : inflateUpTo(maxPlain, deflatedLength);
         } finally {
             Arrays.fill(deflated, (byte) 0);
@@ -109,6 +120,15 @@ public final class BlobCipher {
             keys.forgetKeys();
         }
         own = null;
+    }
+
+    private void countOwn(int length) {
+        if (primitives == own && openedByOwn < RUNTIMES_PAY_OFF) {
+            openedByOwn += length;
+            if (openedByOwn >= RUNTIMES_PAY_OFF) {
+                lookup.want();
+            }
+        }
     }
 
     /** Into one array of the entry's size, which the index gives: no copy, no second array. */

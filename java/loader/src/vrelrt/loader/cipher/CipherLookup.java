@@ -18,9 +18,11 @@ import vrelrt.loader.key.KeyMaterial;
  * HMAC and SUN's random source for the cipher's init, so that nothing the
  * loader asks the runtime for walks the provider list. Setting up the
  * runtime's providers is the largest part of a cold start that uses them
- * (tens of milliseconds), so nothing of the loader's start waits for it: the
- * loader opens blobs with its own primitives until {@link #isDone}, and the
- * blob cipher then takes these, keyed ({@link #keyed}), if there are any.
+ * (tens of milliseconds of processor), so the lookup waits until the
+ * application has read enough for the runtime's faster cipher to pay for
+ * that ({@link #want}); a short run never sets them up. The loader opens
+ * blobs with its own primitives until {@link #isDone}, and the blob cipher
+ * then takes these, keyed ({@link #keyed}), if there are any.
  * The transformation and the key and IV sizes come once the key block has
  * been read; made-up blobs are sealed and opened under made-up keys of those
  * sizes first, which loads and compiles the runtime's code before it
@@ -41,6 +43,7 @@ public final class CipherLookup implements Runnable {
     private MessageDigest sha256;
     private SecureRandom random;
     private volatile boolean done;
+    private boolean wanted;
     private boolean configurationRead;
     private String configurationFault;
 
@@ -89,6 +92,12 @@ public final class CipherLookup implements Runnable {
         }
     }
 
+    /** Asks the lookup to set up the runtime's providers now: the application has read enough to pay for it. */
+    public synchronized void want() {
+        wanted = true;
+        notifyAll();
+    }
+
     /** Whether the lookup has ended, having found the runtime's cipher and MAC or not. */
     public boolean isDone() {
         return done;
@@ -121,6 +130,7 @@ public final class CipherLookup implements Runnable {
             return;
         }
         try {
+            awaitWanted();
             Provider jce = RuntimeProviders.sunJce();
             Provider sun = RuntimeProviders.sun();
             if (jce == null || sun == null) {
@@ -172,6 +182,12 @@ public final class CipherLookup implements Runnable {
             byte[] sealed = madeUp.cipherFor(Cipher.ENCRYPT_MODE, blob).doFinal(plain);
             madeUp.tag(blob, sealed, sealed.length);
             madeUp.decrypt(blob, sealed, sealed.length, new byte[sealed.length]);
+        }
+    }
+
+    private synchronized void awaitWanted() throws InterruptedException {
+        while (!wanted) {
+            wait();
         }
     }
 

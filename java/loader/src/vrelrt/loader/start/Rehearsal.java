@@ -28,6 +28,13 @@ import vrelrt.loader.key.KeyMaterial;
  * faster compiled than interpreted.
  */
 final class Rehearsal {
+    /**
+     * The least iteration count worth rehearsing for: below it the
+     * derivation is over before a compiler would be, and the rehearsal would
+     * only take the processor from the guard's thread (a password that
+     * --new-key-file wrote is derived with one iteration).
+     */
+    static final int WORTH_IT = 1000;
     /** A round's iterations: short enough that the verdict never waits long for the round it comes in. */
     private static final int ROUND_ITERATIONS = 250;
     /** At most this many rounds: the JIT has compiled the loop long before. */

@@ -36,8 +36,9 @@ import vrelrt.loader.protocol.SealedJarRegistry;
  * for, a short one that lists the packages of the runtime's modules for
  * the application's loader, and one that loads the classes the steps after
  * the verdict need ({@link Preload}). While the guard judges, the main thread reads
- * the archive's header and sealed index and rehearses what follows the
- * verdict on made-up inputs ({@link Rehearsal}); none of it needs the key
+ * the archive's header and sealed index and, where the archive's iteration
+ * count makes the key derivation long, rehearses what follows the verdict
+ * on made-up inputs ({@link Rehearsal}); none of it needs the key
  * block. A security manager is refused before all of it, since it can deny
  * each step what it reads. Whatever stops the start once the guard runs,
  * the guard's verdict is awaited first, so that an option it refuses is
@@ -75,7 +76,9 @@ public final class Startup {
         ArchiveReader archive = ArchiveReader.open(archiveFile);
         ArchiveHeader header = archive.header();
         byte[] sealedIndex = ApplicationEntries.sealed(archive, ArchiveLayout.INDEX_BLOB);
-        Rehearsal.untilVerdict(startOptions);
+        if (header.iterations >= Rehearsal.WORTH_IT) {
+            Rehearsal.untilVerdict(startOptions);
+        }
         startOptions.await();
         lookup.requireOwnProviders();
 

@@ -11,7 +11,6 @@ import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.security.SecureRandom;
 import java.util.Arrays;
-import java.util.Base64;
 import vrelrt.packer.base.PackFailure;
 import vrelrt.packer.base.SystemReason;
 
@@ -20,17 +19,17 @@ import vrelrt.packer.base.SystemReason;
  * password no one chose. AES/GCM/NoPadding authenticates every blob itself
  * (on top of the archive's HMAC) and never pads; a 256-bit key is AES's
  * longest; a 96-bit IV is the length GCM uses as it is, where any other is
- * first hashed into a counter block. The password is 32 bytes of the
- * runtime's SecureRandom, written as 43 characters of base64url, so it has
- * 256 bits of entropy and no character a shell, an editor or the key file's
- * line endings could mangle. An existing file is never replaced, and the new
- * one is readable by its owner alone where the file system says so.
+ * first hashed into a counter block. The password is 43 characters of
+ * base64url, 216 random bits and a check that marks it as made here
+ * ({@link GeneratedPassword}), with no character a shell, an editor or the
+ * key file's line endings could mangle. An existing file is never replaced,
+ * and the new one is readable by its owner alone where the file system says
+ * so.
  */
 public final class NewKeyFile {
     static final String TRANSFORMATION = "AES/GCM/NoPadding";
     static final int KEY_BITS = 256;
     static final int IV_BITS = 96;
-    static final int PASSWORD_BYTES = 32;
     public static final String SETTINGS = TRANSFORMATION + ", a " + KEY_BITS + "-bit key, a " + IV_BITS + "-bit IV";
 
     private NewKeyFile() {
@@ -40,10 +39,7 @@ public final class NewKeyFile {
         if (Files.exists(file)) {
             throw new PackFailure("key file " + file + ": exists already; a new key file never replaces one");
         }
-        byte[] random = new byte[PASSWORD_BYTES];
-        new SecureRandom().nextBytes(random);
-        byte[] password = Base64.getUrlEncoder().withoutPadding().encode(random);
-        Arrays.fill(random, (byte) 0);
+        byte[] password = GeneratedPassword.make(new SecureRandom());
         byte[] head = (TRANSFORMATION + "\n" + KEY_BITS + "\n" + IV_BITS + "\n").getBytes(StandardCharsets.US_ASCII);
         Path staged = file.toAbsolutePath().resolveSibling(file.getFileName() + ".vrel-staged");
         try {

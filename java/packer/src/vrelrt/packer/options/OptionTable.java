@@ -110,7 +110,8 @@ public final class OptionTable {
                 "with --jar: a reproducible archive, its salt made from the seed and the application's bytes"),
         new Option("--iterations", null, "N", BOTH, Place.OPTIONAL, "--jar", false,
                 "with --jar: the key derivation's PBKDF2 count, " + KeyMaterial.MIN_ITERATIONS + " to "
-                + KeyMaterial.MAX_ITERATIONS + " (default " + KeyMaterial.DEFAULT_ITERATIONS + ")"),
+                + KeyMaterial.MAX_ITERATIONS + " (default: 1 for a password --new-key-file wrote, else "
+                + KeyMaterial.DEFAULT_ITERATIONS + ")"),
         new Option("--new-key-file", null, "FILE", BOTH, Place.ALONE, null, false,
                 "write a new key file: " + NewKeyFile.SETTINGS + " and a random password; an existing file is"
                 + " never overwritten"),

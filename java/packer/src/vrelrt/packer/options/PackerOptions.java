@@ -31,7 +31,7 @@ public final class PackerOptions {
     public final Path out;
     /** Null unless the salt should be reproducible. */
     public final byte[] seed;
-    /** PBKDF2's count, kept in the archive's header for the loader. */
+    /** PBKDF2's count as --iterations gives it, kept in the archive's header; 0 for the password's own. */
     public final int iterations;
     /** A shipment's archive packed before; null otherwise. */
     public final Path archive;
@@ -54,8 +54,7 @@ public final class PackerOptions {
         this.keyFile = path(given, "--key-file");
         this.out = path(given, "--out");
         this.seed = given.containsKey("--seed") ? seed(one(given, "--seed"), mode) : null;
-        this.iterations = given.containsKey("--iterations") ? iterations(one(given, "--iterations"), mode)
-                : KeyMaterial.DEFAULT_ITERATIONS;
+        this.iterations = given.containsKey("--iterations") ? iterations(one(given, "--iterations"), mode) : 0;
         this.archive = path(given, "--archive");
         this.md5 = given.containsKey("--md5") ? digest(one(given, "--md5"), "--md5", 16, mode) : null;
         this.sha1 = given.containsKey("--sha1") ? digest(one(given, "--sha1"), "--sha1", 20, mode) : null;
