@@ -69,7 +69,7 @@ class PackerOptionsTest {
     @MethodSource("modes")
     void defaults(String name, Mode mode) throws Exception {
         PackerOptions options = PackerOptions.parse(line("--jar app.jar --key-file k --out o"), mode);
-        assertEquals(KeyMaterial.DEFAULT_ITERATIONS, options.iterations, name);
+        assertEquals(0, options.iterations, name + ": without --iterations, the count the password calls for");
         assertNull(options.seed, name);
         assertEquals(Collections.emptyList(), options.plainJars, name);
         assertEquals(Collections.emptyList(), options.codeFolders, name);
