@@ -3,7 +3,7 @@
 the Java runtime's own cryptography sets.
 
     python3 bench/loader_startup.py [--runs N] [--jars DIR] [--against DIR] [--against-iterations N]
-                                    [--java JAVA] [--iterations N] [--breakdown]
+                                    [--java JAVA] [--iterations N] [--key-file FILE] [--breakdown]
 
 For the sample application and for a real jar of this machine (Debian's
 Maven artifact library, whose Main-Class compares two versions; installed with
@@ -18,6 +18,10 @@ order each round, with the launcher's runtime options:
 The loader's added time is packed - plain and the cipher floor is
 cipher - empty, both paired within a round; the figure of merit is their
 ratio. Medians are given with the range [min-max] over the rounds.
+The applications are packed with a key file that the packer's
+--new-key-file writes, as the vendor's flow makes one (whose password the
+packer derives with one iteration), unless --key-file names another (the
+sample's, samples/sample.key, keeps the default of 10,000).
 --iterations packs with that key-derivation count instead of the packer's default.
 --against DIR also packs each application with the packer.jar (and so the
 loader) in DIR and runs that archive in the same rounds: the two loaders'
@@ -28,9 +32,9 @@ the count costs at every start, paired within a round.
 --breakdown also runs each archive once with -Xlog:class+load and prints, for
 each of the loader's classes, when the runtime first loaded it and how many
 classes it loaded until the next milestone: where the loader's start goes.
-The loader refuses -Xlog:class+load, so these archives are packed with a copy of the
-loader whose table of admitted options holds that one -Xlog option as well;
-it judges the runtime as the real one does, one row longer.
+The loader refuses -Xlog:class+load, so these archives are packed with
+build-jars.sh --admit's benchmark build, whose guard admits that one -Xlog
+option as well and judges the runtime as the real one does otherwise.
 """
 import argparse
 import os
@@ -47,7 +51,6 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tools"))
 import built_in  # noqa: E402
 
-KEY_FILE = ROOT / "samples" / "sample.key"
 JVM_OPTIONS = list(built_in.RUNTIME_OPTIONS)
 MAVEN_PACKAGE = "libmaven3-core-java"
 MAVEN_JARS = ["/usr/share/java/maven3-artifact.jar", "/usr/share/java/maven-artifact.jar"]
@@ -100,9 +103,9 @@ def maven_jar():
     sys.exit(f"{MAVEN_PACKAGE} is installed but none of {', '.join(MAVEN_JARS)} exists")
 
 
-def key_block():
+def key_block(key_file):
     """The key file's four lines as the launcher hands them over; kept in memory only."""
-    lines = KEY_FILE.read_bytes().split(b"\n")
+    lines = key_file.read_bytes().split(b"\n")
     return b"".join(line.rstrip(b"\r") + b"\r\n" for line in lines[:4])
 
 
@@ -117,9 +120,9 @@ def build_probes(java, work):
     return source
 
 
-def pack(java, jars, app, out, iterations):
+def pack(java, jars, app, out, iterations, key_file):
     extra = ["--iterations", str(iterations)] if iterations else []
-    subprocess.run([java, "-jar", str(jars / "packer.jar"), "--jar", str(app), "--key-file", str(KEY_FILE),
+    subprocess.run([java, "-jar", str(jars / "packer.jar"), "--jar", str(app), "--key-file", str(key_file),
                     "--out", str(out), *extra], check=True, env=clean_env())
 
 
@@ -199,14 +202,14 @@ def logging_jars(work):
     return jars
 
 
-def breakdown(java, apps, block, work, iterations):
+def breakdown(java, apps, block, work, iterations, key_file):
     """Milestones are the loader's classes, the runtime's crypto and management classes and the
     application's first class, each with the thread that loaded it and the classes loaded since
     the milestone before."""
     jars = logging_jars(work)
     for name, (jar, _, args) in apps.items():
         archive = work / "logging.vrel"
-        pack(java, jars, jar, archive, iterations)
+        pack(java, jars, jar, archive, iterations, key_file)
         log = work / "breakdown.classes"
         subprocess.run([java, *JVM_OPTIONS, LOG_OPTION, "-jar", str(archive), *args], input=block,
                        capture_output=True, env=clean_env(), check=True, cwd=work)
@@ -238,6 +241,7 @@ def main():
     parser.add_argument("--java", default=os.environ.get("JAVA", "java"))
     parser.add_argument("--iterations", type=int, help="key derivation count to pack with")
     parser.add_argument("--against-iterations", type=int, help="key derivation count of the archive run against")
+    parser.add_argument("--key-file", type=pathlib.Path, help="the key file to pack with (default: a new one)")
     parser.add_argument("--breakdown", action="store_true", help="also show where the loader's start goes")
     options = parser.parse_args()
     maven = maven_jar()
@@ -247,20 +251,25 @@ def main():
         if not options.jars:
             subprocess.run(["sh", str(ROOT / "java" / "build-jars.sh"), str(jars)], check=True)
         probes = build_probes(options.java, work)
+        key_file = options.key_file
+        if key_file is None:
+            key_file = work / "vendor.key"
+            subprocess.run([options.java, "-jar", str(jars / "packer.jar"), "--new-key-file", str(key_file)],
+                           check=True, capture_output=True, env=clean_env())
         apps = {"sample": (jars / "sample-app.jar", work / "sample.vrel", []),
                 f"maven artifact ({maven.resolve().name})": (maven, work / "maven.vrel", MAVEN_ARGS)}
         against = {}
         for name, (jar, archive, _) in apps.items():
-            pack(options.java, jars, jar, archive, options.iterations)
+            pack(options.java, jars, jar, archive, options.iterations, key_file)
             if options.against or options.against_iterations:
                 against[name] = archive.with_name("against-" + archive.name)
                 pack(options.java, options.against.resolve() if options.against else jars, jar, against[name],
-                     options.against_iterations or options.iterations)
-        block = key_block()
+                     options.against_iterations or options.iterations, key_file)
+        block = key_block(key_file)
         times = measure(options.java, apps, probes, block, options.runs, against)
         report(times, apps, options.runs)
         if options.breakdown:
-            breakdown(options.java, apps, block, work, options.iterations)
+            breakdown(options.java, apps, block, work, options.iterations, key_file)
 
 
 if __name__ == "__main__":

@@ -47,8 +47,8 @@ if(GTest_FOUND AND NOT LAUNCHER_TEST_TREE STREQUAL "")
   find_program(PYTHON3 python3 REQUIRED)
   set(LAUNCHER_EXE ${LAUNCHER_TEST_TREE}/dist/launcher.exe)
   set(SAMPLE_KEY_FILE ${CMAKE_SOURCE_DIR}/samples/sample.key)
-  foreach(suite test_launch test_archive_check test_stress test_secrets test_relay test_end_to_end
-          test_multi_jar_shipment test_option_variables test_debugger)
+  foreach(suite test_launch test_archive_check test_stress test_secrets test_relay test_relay_client
+          test_end_to_end test_multi_jar_shipment test_option_variables test_debugger)
     add_test(NAME wine.${suite} COMMAND ${PYTHON3} -m unittest -v ${suite}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/wine)
     set_tests_properties(wine.${suite} PROPERTIES

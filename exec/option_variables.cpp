@@ -1,6 +1,7 @@
 #include "option_variables.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <string_view>

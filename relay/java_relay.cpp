@@ -28,6 +28,7 @@ namespace {
 constexpr UINT kCannotStart = 120;
 constexpr UINT kConnectionLost = 121;
 constexpr DWORD kChunk = 64 * 1024;
+// relay_server.py's MAX_CLIENT_FRAME, which its test holds this client to.
 constexpr std::uint32_t kMaxIncomingFrame = 1 << 20;
 
 std::wstring widen(const std::string& text) {
@@ -240,10 +241,14 @@ void sendRequest(SOCKET socket, const std::vector<std::wstring>& variables, int 
   if (ok) sendFrame(socket, 'G', nullptr, 0);
 }
 
+// Set by the input thread once it runs.
+HANDLE inputThreadRuns = nullptr;
+
 // Standard input goes over as it arrives; its end (or a read that fails, as
 // when the writer has closed its end of a pipe) is sent as end of input. The
 // launcher's key block comes this way: the buffer is cleared after each chunk.
 DWORD WINAPI pumpInput(void* parameter) {
+  SetEvent(inputThreadRuns);
   const SOCKET socket = reinterpret_cast<SOCKET>(parameter);
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input != nullptr && input != INVALID_HANDLE_VALUE) {
@@ -257,6 +262,19 @@ DWORD WINAPI pumpInput(void* parameter) {
   }
   sendFrame(socket, 'E', nullptr, 0);
   return 0;
+}
+
+// Returns once the input thread runs: under Wine a process that ends while
+// one of its threads is still starting can die of a signal instead, its
+// exit code lost.
+void startInputThread(SOCKET socket) {
+  inputThreadRuns = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE pump = inputThreadRuns == nullptr
+                          ? nullptr
+                          : CreateThread(nullptr, 0, pumpInput, reinterpret_cast<void*>(socket), 0, nullptr);
+  if (pump == nullptr) quit(kConnectionLost, "cannot start the input thread: " + systemText(GetLastError()));
+  CloseHandle(pump);
+  WaitForSingleObject(inputThreadRuns, INFINITE);
 }
 
 }  // namespace
@@ -276,9 +294,7 @@ int wmain(int argc, wchar_t** argv) {
       case 'S':
         if (!started) {
           started = true;
-          HANDLE pump = CreateThread(nullptr, 0, pumpInput, reinterpret_cast<void*>(socket), 0, nullptr);
-          if (pump == nullptr) quit(kConnectionLost, "cannot start the input thread: " + systemText(GetLastError()));
-          CloseHandle(pump);
+          startInputThread(socket);
         }
         break;
       case 'F':

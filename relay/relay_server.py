@@ -22,7 +22,8 @@ working directory, A argument (one each, in order), V NAME=value of a runtime
 option variable, G end of request; then I input bytes and E end of input.
 Server to client: S started, or F text (refused, nothing runs); then O
 standard output, R standard error, and X the exit code (4 bytes). Texts are
-UTF-8; none in a request holds a NUL byte.
+UTF-8; none in a request holds a NUL byte. The client reads no frame over
+MAX_CLIENT_FRAME bytes: past it, it ends as when the connection ends.
 """
 import argparse
 import hmac
@@ -46,6 +47,9 @@ MAX_FIELD = 64 * 1024
 MAX_FIELDS = 4096
 MAX_REQUEST = 1 << 20
 MAX_INPUT_FRAME = 1 << 20
+# The largest frame java_relay.exe reads (its kMaxIncomingFrame); this
+# server's own are far smaller, output going in CHUNK pieces.
+MAX_CLIENT_FRAME = 1 << 20
 MAX_CONNECTIONS = 32
 CHUNK = 64 * 1024
 

@@ -38,7 +38,7 @@ PASSWORDS = [
     ("the longest", bytes(33 + (i * 7) % 94 for i in range(PASSWORD_CAPACITY))),
     ("the longest, of two-byte characters", "ä".encode() * (PASSWORD_CAPACITY // 2)),
     ("repetitive", b"a" * PASSWORD_CAPACITY),
-    ("repetitive pair", b"ab" * 300),
+    ("repetitive pair", b"ab" * (PASSWORD_CAPACITY // 4)),
 ]
 
 

@@ -12,7 +12,7 @@ import unittest
 
 from relay_env import (CANNOT_START, CONNECTION_LOST, RELAY, RelayServer, app_jar, is_ours, lines, marked_folder,
                        read_line)
-from wine_env import built_in, wine_environment
+from wine_env import built_in, communicate_until_exit, start_wine_session, wine_environment
 
 RUNTIME_VARIABLES = built_in.OPTION_VARIABLES
 APP = ["-cp", "relay-app.jar", "relayapp.RelayApp"]
@@ -23,6 +23,7 @@ class RelayCase(unittest.TestCase):
     SUBFOLDER = "."
 
     def setUp(self):
+        start_wine_session()
         self._marked = marked_folder("relay")
         self.work = pathlib.Path(self._marked.name) / self.SUBFOLDER
         self.work.mkdir(parents=True, exist_ok=True)
@@ -38,9 +39,10 @@ class RelayCase(unittest.TestCase):
     def run_relay(self, args, relay_env=None, timeout=120):
         env = {name: value for name, value in wine_environment().items() if name not in RUNTIME_VARIABLES}
         env.update(relay_env or {})
-        done = subprocess.run(["wine", str(self.relay)] + list(args), cwd=self.work, env=env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
-        return done.returncode, done.stdout, done.stderr
+        with subprocess.Popen(["wine", str(self.relay)] + list(args), cwd=self.work, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as relay:
+            out, err = communicate_until_exit(relay, timeout)
+        return relay.returncode, out, err
 
 
 class WhatReachesTheHost(RelayCase):
@@ -166,8 +168,9 @@ class RelayFailures(RelayCase):
                     self.assertEqual(read_line(relay.stdout, 60), b"relay app on standard output\n")
                     server.process.kill()
                     # The runtime's input ends with the server, so it ends too.
-                    self.assertEqual(relay.wait(60), CONNECTION_LOST)
-                    self.assertEqual(lines(relay.stderr.read())[-1],
+                    _, err = communicate_until_exit(relay, 60)
+                    self.assertEqual(relay.returncode, CONNECTION_LOST)
+                    self.assertEqual(lines(err)[-1],
                                      "relay: the connection to the relay server ended before the runtime's exit code")
                 finally:
                     if relay.poll() is None:

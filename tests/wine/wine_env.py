@@ -1,4 +1,5 @@
-"""Running the real launcher under Wine: shipments in temporary folders, the
+"""Running the real launcher under Wine: the prefix's server, runs whose
+output ends with their process, shipments in temporary folders, the
 stand-in runtime, launcher variants built for other archives, and the
 platform's own texts to compare with.
 
@@ -7,10 +8,12 @@ tests (it holds dist/launcher.exe, windows/fake_java.exe and the Wine prefix).
 """
 import os
 import pathlib
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -41,6 +44,55 @@ def clean_wine_environment(extra):
     env = {k: v for k, v in wine_environment().items() if k.lower() not in names}
     env.update(extra)
     return env
+
+
+def start_wine_session():
+    """Starts this tree's Wine server and its system processes (services.exe
+    and the rest) with none of our descriptors, unless a server is up, as
+    under ./test.sh. Else each Windows program that finds no server starts
+    them anew, which costs seconds on a loaded machine, and they keep its
+    standard error (see communicate_until_exit)."""
+    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    # Exits 2 when a server for the prefix is up already; ours outlives the
+    # suite's longest pause between Wine runs, and then ends by itself.
+    started = subprocess.run(["wineserver", "-p60"], env=wine_environment(), timeout=60, **quiet)
+    if started.returncode == 0:
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=wine_environment(), timeout=300, **quiet)
+
+
+def communicate_until_exit(process, timeout):
+    """(standard output, standard error) that PROCESS, started with both
+    piped, writes until it exits; its exit status is set. Not until both
+    pipes close: a Windows program that finds no Wine server starts one,
+    whose system processes keep its standard error until the server ends,
+    which other suites' Wine runs in the prefix can put off for minutes."""
+    deadline = time.monotonic() + timeout
+    output = {process.stdout.fileno(): bytearray(), process.stderr.fileno(): bytearray()}
+    reading = set(output)
+    exit_fd = os.pidfd_open(process.pid)
+    try:
+        exited = False
+        while reading:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                process.kill()
+                raise subprocess.TimeoutExpired(process.args, timeout)
+            # Once it has exited, what it wrote is in the pipes already: read
+            # until they are empty.
+            ready = select.select(list(reading) + ([] if exited else [exit_fd]), [], [], 0 if exited else remaining)[0]
+            if exited and not ready:
+                break
+            exited = exited or exit_fd in ready
+            for fd in reading.intersection(ready):
+                chunk = os.read(fd, 65536)
+                if chunk:
+                    output[fd] += chunk
+                else:
+                    reading.discard(fd)
+    finally:
+        os.close(exit_fd)
+    process.wait(max(1, deadline - time.monotonic()))
+    return bytes(output[process.stdout.fileno()]), bytes(output[process.stderr.fileno()])
 
 
 def wine(args, cwd, env=None, timeout=300, stdin=subprocess.DEVNULL):
