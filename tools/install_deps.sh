@@ -13,7 +13,7 @@ want=(cmake make g++ git python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 open
       libcommons-logging-java libreflections-java libjavassist-java libslf4j-java libjetty9-java libservlet-api-java
       libicu4j-java libtomcat10-embed-java libtomcat10-java fonts-dejavu-core osslsigncode
       maven maven-debian-helper libmaven-plugin-tools-java libmaven-compiler-plugin-java libmaven-resources-plugin-java
-      libmaven-jar-plugin-java libmaven-install-plugin-java libsurefire-java)
+      libmaven-jar-plugin-java libmaven-install-plugin-java libsurefire-java junit5)
 
 as_root() {
   if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi

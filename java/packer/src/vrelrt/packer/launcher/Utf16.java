@@ -18,8 +18,11 @@ public final class Utf16 {
         char[] chars = new char[utf8.length];
         try {
             CharBuffer decoded = CharBuffer.wrap(chars);
-            StandardCharsets.UTF_8.newDecoder().onMalformedInput(CodingErrorAction.REPORT)
-                    .onUnmappableCharacter(CodingErrorAction.REPORT).decode(ByteBuffer.wrap(utf8), decoded, true);
+            if (!StandardCharsets.UTF_8.newDecoder().onMalformedInput(CodingErrorAction.REPORT)
+                    .onUnmappableCharacter(CodingErrorAction.REPORT).decode(ByteBuffer.wrap(utf8), decoded, true)
+                    .isUnderflow()) {
+                return new byte[0];
+            }
             int length = decoded.position();
             byte[] wide = new byte[2 * length];
             for (int i = 0; i < length; i++) {

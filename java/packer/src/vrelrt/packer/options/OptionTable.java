@@ -192,21 +192,23 @@ public final class OptionTable {
 
     /** The usage text: the command lines, then each place's options with their meaning. */
     public static String usage(Mode mode) {
-        String command = "java -jar " + mode.jar;
+        String command = "java -jar " + mode.jar + " ";
         List<Option> sources = sources(mode);
-        StringBuilder first = new StringBuilder("usage: ").append(command);
-        first.append(sources.size() == 1 ? " " + sources.get(0).form() : " SOURCE");
-        StringBuilder alone = new StringBuilder();
+        List<String> first = new ArrayList<String>();
+        first.add(sources.size() == 1 ? sources.get(0).form() : "SOURCE");
+        List<String> alone = new ArrayList<String>();
         for (Option option : of(mode)) {
             if (option.place == Place.REQUIRED) {
-                first.append(' ').append(option.form());
+                first.add(option.form());
             } else if (option.place == Place.ALONE) {
-                alone.append(alone.length() == 0 ? "" : " | ").append(option.name)
-                        .append(option.value == null ? "" : " " + option.value);
+                String form = option.name + (option.value == null ? "" : " " + option.value);
+                alone.add(alone.isEmpty() ? form : "| " + form);
             }
         }
-        StringBuilder text = new StringBuilder(first).append(" [OPTION]...\n");
-        text.append("       ").append(command).append(' ').append(alone).append('\n');
+        first.add("[OPTION]...");
+        StringBuilder text = new StringBuilder();
+        commandLine(text, "usage: " + command, first);
+        commandLine(text, "       " + command, alone);
         for (Place place : Place.values()) {
             String heading = place == Place.SOURCE && sources.size() == 1 ? "the application:" : place.heading;
             boolean headed = false;
@@ -236,6 +238,24 @@ public final class OptionTable {
                 line.setLength(0);
             }
             line.append(line.length() == 0 ? "" : " ").append(word);
+        }
+        text.append(line).append('\n');
+    }
+
+    /** A command line of the usage: its head, then its parts, wrapped to the width under the first. */
+    private static void commandLine(StringBuilder text, String head, List<String> parts) {
+        StringBuilder line = new StringBuilder(head);
+        for (String part : parts) {
+            if (line.length() > head.length() && line.length() + 1 + part.length() > WIDTH) {
+                text.append(line).append('\n');
+                line.setLength(0);
+                while (line.length() < head.length()) {
+                    line.append(' ');
+                }
+            } else if (line.length() > head.length()) {
+                line.append(' ');
+            }
+            line.append(part);
         }
         text.append(line).append('\n');
     }

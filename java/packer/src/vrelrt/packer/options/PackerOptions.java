@@ -241,14 +241,19 @@ public final class PackerOptions {
     private static byte[] hex(String text, String option, Mode mode) throws PackFailure {
         byte[] bytes = new byte[text.length() / 2];
         for (int i = 0; i < bytes.length; i++) {
-            int high = Character.digit(text.charAt(2 * i), 16);
-            int low = Character.digit(text.charAt(2 * i + 1), 16);
+            int high = hexDigit(text.charAt(2 * i));
+            int low = hexDigit(text.charAt(2 * i + 1));
             if (high < 0 || low < 0) {
                 throw usage(option + " needs hex digits only", mode);
             }
             bytes[i] = (byte) (high << 4 | low);
         }
         return bytes;
+    }
+
+    /** The value of an ASCII hex digit, else -1: Character.digit alone also takes the digits of other scripts. */
+    private static int hexDigit(char c) {
+        return c < 0x80 ? Character.digit(c, 16) : -1;
     }
 
     private static String join(List<String> words, String separator) {
