@@ -57,3 +57,5 @@ RECORD_FIELDS = ("md5", "sha1", "algorithm", "keysize", "ivsize", "password")
 RECORD_CAPACITIES = tuple(FACTS["record." + field] for field in RECORD_FIELDS)
 # The shipment folder's list of what vrel-pack.jar wrote there.
 SHIPMENT_LIST = FACTS["shipment.list"]
+# The packer's version, which the Maven plugin's POM and the projects using it name.
+PACKER_VERSION = FACTS["packer.version"]

@@ -22,6 +22,12 @@ mvn=("$root/tools/mvn_offline.sh" -q)
 # the plugin's POM must name as its own: a plugin runs the packer of its release.
 version=$(java -jar "$jar" --version | sed -n 's/^vrel-pack\.jar \([^:]*\):.*/\1/p')
 [[ -n "$version" ]] || { echo "install.sh: $jar does not name its version" >&2; exit 2; }
+pom_version=$(sed -n '0,/<version>/s|^  <version>\(.*\)</version>|\1|p' "$here/pom.xml")
+[[ "$pom_version" == "$version" ]] || {
+  echo "install.sh: $here/pom.xml is version $pom_version, $jar is $version: name $version there" \
+       "and in the projects that use the plugin" >&2
+  exit 2
+}
 "${mvn[@]}" org.apache.maven.plugins:maven-install-plugin:3.1.0:install-file -Dfile="$jar" \
   -DgroupId=vrelrt -DartifactId=vrel-pack -Dversion="$version" -Dpackaging=jar
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrel-maven-plugin.XXXXXX")

@@ -155,9 +155,15 @@ def run_jar(jar, stdin=b"", args=(), env=None, cwd=None, jvm=(), timeout=None):
         input=stdin, capture_output=True, env=clean_env(**(env or {})), cwd=cwd, timeout=timeout)
 
 
+# The runtime's own warnings on standard error, where by default they go to standard output: on a busy
+# machine it may warn of its performance data file, and the packer's output is read as options.
+WARNINGS_ON_STDERR = ["-Xlog:disable", "-Xlog:all=warning:stderr"]
+
+
 def runtime_options():
     """What packer.jar --runtime-options prints: the options a vendor's runtime carries as its own."""
-    printed = subprocess.run([CONFIG["java"], "-jar", str(CONFIG["jars"] / "packer.jar"), "--runtime-options"],
+    printed = subprocess.run([CONFIG["java"], *WARNINGS_ON_STDERR, "-jar", str(CONFIG["jars"] / "packer.jar"),
+                              "--runtime-options"],
                              capture_output=True, check=True, timeout=120)
     return printed.stdout.decode().splitlines()
 

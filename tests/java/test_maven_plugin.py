@@ -104,6 +104,14 @@ def png(size):
 
 
 class SampleProject(unittest.TestCase):
+    def test_the_poms_and_the_guide_name_the_packers_version(self):
+        # Maven takes a plugin's version literally: each place that names it must name the packer's.
+        plugin = r"<artifactId>vrel-pack-maven-plugin</artifactId>\s*<version>([^<]*)</version>"
+        for path in (REPO / "java" / "maven-plugin" / "pom.xml", REPO / "samples" / "maven-app" / "pom.xml",
+                     REPO / "docs" / "vendor.md"):
+            with self.subTest(path.name):
+                self.assertEqual(re.findall(plugin, path.read_text()), [built_in.PACKER_VERSION])
+
     def test_package_makes_the_shipment_the_launcher_runs(self):
         project = sample_project("sample")
         status, output, seconds = package(project)

@@ -91,7 +91,8 @@ class LibraryEntry(unittest.TestCase):
         for (case, _, code, out, err), got in zip(cases, results):
             self.assertEqual(got[0], code, "%s: %r" % (case, got))
             self.check(case, got, out, err)
-        self.assertEqual(sorted(p.name for p in Path(shipment[-1]).iterdir()), sorted(["launcher.exe", ARCHIVE]))
+        self.assertEqual(sorted(p.name for p in Path(shipment[-1]).iterdir()),
+                         sorted(["launcher.exe", ARCHIVE, built_in.SHIPMENT_LIST]))
 
     def test_runs_at_once_keep_their_streams(self):
         cases = self.cases("parallel")

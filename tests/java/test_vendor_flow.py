@@ -98,10 +98,9 @@ class VendorFlow(common.ToolTestCase):
             del words[at:at + 2]
         if "--add-options" in words:
             # The runtime's own options, as the packer prints them.
-            options = run([common.CONFIG["java"], "-jar", common.CONFIG["jars"] / "packer.jar", "--runtime-options"])
             at = words.index("--add-options") + 1
             self.assertEqual(words[at], "$(java -jar vrel-pack.jar --runtime-options)")
-            words[at] = " ".join(options.stdout.decode().split())
+            words[at] = " ".join(common.runtime_options())
         run([common.jdk_tool("jlink")] + words[1:])
         java = image / "bin" / "java"
         self.assertTrue(java.is_file(), "the launcher starts jre\\bin\\java")

@@ -6,6 +6,7 @@ import java.net.JarURLConnection;
 import java.net.URL;
 import java.net.URLConnection;
 import java.util.jar.Manifest;
+import vrelrt.loader.base.Facts;
 
 /**
  * Which packer this is: its version, and how its jar was built. The same
@@ -15,8 +16,8 @@ import java.util.jar.Manifest;
  * version, so two builds can be told apart.
  */
 public final class PackerBuild {
-    /** Changed with what the packer writes or takes. */
-    public static final String VERSION = "1.2";
+    /** Changed with what the packer writes or takes (facts.txt). */
+    public static final String VERSION = Facts.PACKER_VERSION;
     private static final String MADE_WITH = " with ";
 
     private PackerBuild() {
