@@ -17,7 +17,9 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
 import built_in  # noqa: E402
+import java_env  # noqa: E402
 
 # What the loader needs of any runtime.
 LOADER_MODULES = built_in.FACTS["runtime.modules"]
@@ -38,8 +40,8 @@ def run(command, timeout=300):
 
 
 def runtime_options(java, pack_jar):
-    """What vrel-pack.jar --runtime-options prints, one option a line."""
-    return run([java, "-jar", pack_jar, "--runtime-options"]).stdout.decode().split()
+    """What vrel-pack.jar --runtime-options prints, one option a line, the runtime's own warnings kept apart."""
+    return run([java, *java_env.WARNINGS_ON_STDERR, "-jar", pack_jar, "--runtime-options"]).stdout.decode().split()
 
 
 def link(java, home, modules=LOADER_MODULES, options=(), module_path=None, extra=()):

@@ -143,8 +143,7 @@ class VendorFlow(common.ToolTestCase):
         del words[at:at + 2]
         at = words.index("--add-options") + 1
         self.assertEqual(words[at], "$(java -jar vrel-pack.jar --runtime-options)")
-        options = run([common.CONFIG["java"], "-jar", common.CONFIG["jars"] / "packer.jar", "--runtime-options"])
-        words[at] = options.stdout.decode()
+        words[at] = " ".join(common.runtime_options())
         adding = words.index("--add-modules") + 1
         words[adding] = words[adding].replace("MODULES", modules)
         image = tmp / words[words.index("--output") + 1]
