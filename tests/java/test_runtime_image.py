@@ -20,7 +20,7 @@ from java_env import (CONFIG, COMMITTED_KEY, LAUNCHER_JVM_OPTIONS, ToolTestCase,
                       key_fields, run_jar, run_suite, ship)
 
 ARCHIVE = built_in.ARCHIVE_NAME
-SHIPMENT_LIST = built_in.FACTS["shipment.list"]
+SHIPMENT_LIST = built_in.SHIPMENT_LIST
 TEMPLATE = "vrelrt/packer/launcher-template.exe"
 FIXTURE = {}
 

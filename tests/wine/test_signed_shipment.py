@@ -20,7 +20,7 @@ import check_image  # noqa: E402
 import runtime_images  # noqa: E402
 
 PACK_JAR = TREE / "vrel-pack.jar"
-SHIPMENT_LIST = built_in.FACTS["shipment.list"]
+SHIPMENT_LIST = built_in.SHIPMENT_LIST
 APP_JAR = TREE / "jars" / "sample-app.jar"
 SAMPLE_OUTPUT = ["sample app started with 0 argument(s)",
                  "greeting: Hello from a resource inside the sample application.",
