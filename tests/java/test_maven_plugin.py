@@ -118,7 +118,7 @@ class SampleProject(unittest.TestCase):
         print("\nmvn -o package of the sample: %.1f s" % seconds, file=sys.stderr)
         self.assertEqual(status, 0, output)
         shipment = project / "target" / "shipment"
-        self.assertEqual(sorted(files(shipment)), sorted(["launcher.exe", ARCHIVE]))
+        self.assertEqual(sorted(files(shipment)), sorted(["launcher.exe", ARCHIVE, built_in.SHIPMENT_LIST]))
         # The packer's results reach Maven's log as lines of their own.
         self.assertRegex(output, r"\[INFO\] MD5   [0-9a-f]{32}\n\[INFO\] SHA-1 [0-9a-f]{40}\n\[INFO\] %s\n"
                          % re.escape(str(shipment / "launcher.exe")))
