@@ -82,6 +82,9 @@ def pack(name, jars, tmp, key_file, label):
     packed = java_env.pack(jar, key_file, archive)
     if packed.returncode != 0:
         sys.exit("packing %s failed: %s" % (name, packed.stderr.decode(errors="replace")))
+    if app is not None and app.beside:
+        # Beside the archive, as the application is shipped: code that finds its jar's folder looks there.
+        app.beside(folder)
     return jar, archive
 
 
@@ -99,8 +102,6 @@ def runner(name, jar, archive, tmp, key_file):
             (where / each).write_bytes((real.HERE / each).read_bytes())
         if archive is None:
             return java_env.run_jar(jar, args=args, cwd=where, timeout=300)
-        if app is not None and app.beside:
-            app.beside(where)
         return java_env.run_jar(archive, block, args, cwd=where, timeout=300)
     return run
 
