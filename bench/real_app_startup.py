@@ -6,7 +6,7 @@ its processor time (user and system, of the runtime and every thread of it,
 as the kernel accounts a child that has ended).
 
     python3 bench/real_app_startup.py [--runs N] [--jars DIR] [--java JAVA] [--app NAME]... [--against DIR]
-                                      [--key-file FILE]
+                                      [--key-file FILE] [--plain-java JAVA]
 
 Pinned to two processors, as a two-core laptop runs it:
 
@@ -18,7 +18,10 @@ and the first case of each application of tests/java/test_real_applications.py
 (rhino, xalan, antlr, h2, clojure, jython), each packed with the jars its
 Class-Path names. DIR holds packer.jar (java/build-jars.sh DIR builds it; by
 default it is built into a temporary folder). JAVA may be any runtime, a
-vendor's with its class-data archive among them. For each application: the
+vendor's among them; --plain-java runs the plain jar on another (a vendor's
+runtime carries the loader's option as its own, which a plain jar cannot
+start with: plain on a runtime as a vendor would link it for the plain jar,
+with its class-data archive). For each application: the
 median of the plain runs and of the packed runs, each with its range
 [min-max] over the rounds, and packed - plain, paired within a round, as its
 median and range. --against DIR also packs each application with the
@@ -88,8 +91,8 @@ def pack(name, jars, tmp, key_file, label):
     return jar, archive
 
 
-def runner(name, jar, archive, tmp, key_file):
-    """A function that runs the job in a fresh folder: the plain jar when archive is None."""
+def runner(name, jar, archive, tmp, key_file, java):
+    """A function that runs the job on java in a fresh folder: the plain jar when archive is None."""
     app, args, inputs = JOBS[name]
     block = java_env.key_block(java_env.key_fields(key_file))
     count = [0]
@@ -100,6 +103,7 @@ def runner(name, jar, archive, tmp, key_file):
         where.mkdir()
         for each in inputs:
             (where / each).write_bytes((real.HERE / each).read_bytes())
+        java_env.CONFIG["java"] = java
         if archive is None:
             return java_env.run_jar(jar, args=args, cwd=where, timeout=300)
         return java_env.run_jar(archive, block, args, cwd=where, timeout=300)
@@ -115,6 +119,7 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--jars", type=pathlib.Path)
     parser.add_argument("--java", default="java")
+    parser.add_argument("--plain-java", help="the runtime the plain jar runs on (default: --java)")
     parser.add_argument("--app", action="append", choices=sorted(JOBS))
     parser.add_argument("--against", type=pathlib.Path, help="packer.jar of another loader to run in the same rounds")
     parser.add_argument("--key-file", type=pathlib.Path, help="the key file to pack with (default: a new one)")
@@ -135,11 +140,11 @@ def main():
         variants = {}
         for app in apps:
             jar, archive = pack(app, jars.resolve(), tmp, key_file, "packed")
-            variants[(app, "plain")] = runner(app, jar, None, tmp, key_file)
-            variants[(app, "packed")] = runner(app, jar, archive, tmp, key_file)
+            variants[(app, "plain")] = runner(app, jar, None, tmp, key_file, options.plain_java or options.java)
+            variants[(app, "packed")] = runner(app, jar, archive, tmp, key_file, options.java)
             if options.against:
                 _, other = pack(app, options.against.resolve(), tmp, key_file, "against")
-                variants[(app, "against")] = runner(app, jar, other, tmp, key_file)
+                variants[(app, "against")] = runner(app, jar, other, tmp, key_file, options.java)
         times = {key: [] for key in variants}
         order = list(variants)
         for _ in range(options.runs):
