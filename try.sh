@@ -30,7 +30,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=${LAUNCHER_BUILD_DIR:-$root/build}
+# Absolute: Wine takes its prefix only as an absolute path, and the run happens elsewhere.
+build=$(realpath -m "${LAUNCHER_BUILD_DIR:-$root/build}")
 
 fail() {
   echo "try.sh: $*" >&2

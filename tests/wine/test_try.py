@@ -5,6 +5,7 @@ with ARGs, which no launcher passes on, the archive run by that runtime as
 the launcher would start it, the ARGs after it, once its digests are the
 exe's. A runtime too bare for the loader shows which one ran: the host's
 would have run the sample."""
+import os
 import pathlib
 import shutil
 import subprocess
@@ -94,6 +95,13 @@ class Try(unittest.TestCase):
                 for line in errors:
                     self.assertTrue(any(line in each for each in lines(done.stderr)), "%s: %r" % (line, done.stderr))
 
+    def test_a_build_tree_named_from_the_working_folder(self):
+        # Wine takes its prefix only as an absolute path.
+        folder = self.shipment("relative-build", None)
+        done = try_sh(folder, build=os.path.relpath(TREE, folder), cwd=folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(lines(done.stdout)[1:-1], ["sample app started with 0 argument(s)"] + SAMPLE_LINES)
+
     def test_arguments_for_an_archive_the_exe_was_not_made_for(self):
         folder = self.shipment("other-archive", None, archive=self.other_archive)
         done = try_sh(folder, "x")
@@ -107,9 +115,9 @@ def this_arch():
     return subprocess.run(["uname", "-m"], capture_output=True, text=True, check=True).stdout.strip()
 
 
-def try_sh(folder, *args):
-    return subprocess.run([str(ROOT / "try.sh"), str(folder), *args], capture_output=True, timeout=600,
-                          env=dict(wine_environment(), LAUNCHER_BUILD_DIR=str(TREE)))
+def try_sh(folder, *args, build=TREE, cwd=None):
+    return subprocess.run([str(ROOT / "try.sh"), str(folder), *args], capture_output=True, timeout=600, cwd=cwd,
+                          env=dict(wine_environment(), LAUNCHER_BUILD_DIR=str(build)))
 
 
 def lines(data):
