@@ -18,10 +18,10 @@ and the first case of each application of tests/java/test_real_applications.py
 (rhino, xalan, antlr, h2, clojure, jython), each packed with the jars its
 Class-Path names. DIR holds packer.jar (java/build-jars.sh DIR builds it; by
 default it is built into a temporary folder). JAVA may be any runtime, a
-vendor's among them; --plain-java runs the plain jar on another (a vendor's
-runtime carries the loader's option as its own, which a plain jar cannot
-start with: plain on a runtime as a vendor would link it for the plain jar,
-with its class-data archive). For each application: the
+vendor's among them. --plain-java runs the plain jar on another runtime: a
+vendor's runtime carries the loader's option as its own, which a plain jar
+cannot start with, so the plain jar runs on what a vendor would link for
+it (with its class-data archive). For each application: the
 median of the plain runs and of the packed runs, each with its range
 [min-max] over the rounds, and packed - plain, paired within a round, as its
 median and range. --against DIR also packs each application with the
