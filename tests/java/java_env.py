@@ -10,6 +10,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -181,6 +182,15 @@ def vendor_runtime(jars, home):
                     "--no-header-files", "--no-man-pages", "--output", str(home)],
                    capture_output=True, timeout=300, check=True)
     return str(Path(home) / "bin" / "java")
+
+
+def wait_until_staged(packer, staged, size=20 << 20, seconds=120):
+    """Waits, for at most seconds, until the packer's staged file has grown past size or the packer has ended."""
+    deadline = time.monotonic() + seconds
+    while packer.poll() is None and time.monotonic() < deadline:
+        if staged.exists() and staged.stat().st_size > size:
+            return
+        time.sleep(0.05)
 
 
 def rewrite_zip(source, target, change):

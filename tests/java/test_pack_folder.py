@@ -24,7 +24,7 @@ import zipfile
 from pathlib import Path
 
 from java_env import (CONFIG, COMMITTED_KEY, ToolTestCase, built_in, clean_env, key_block, key_fields, rewrite_zip,
-                      run_jar, run_suite)
+                      run_jar, run_suite, wait_until_staged)
 
 ARCHIVE = built_in.ARCHIVE_NAME
 LIST = built_in.SHIPMENT_LIST
@@ -120,11 +120,7 @@ class StoppedAndSideBySide(ToolTestCase):
         with subprocess.Popen(command(*args), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               env=clean_env()) as packer:
             try:
-                deadline = time.monotonic() + 120
-                while packer.poll() is None and time.monotonic() < deadline:
-                    if staged.exists() and staged.stat().st_size > (20 << 20):
-                        break
-                    time.sleep(0.05)
+                wait_until_staged(packer, staged)
                 self.assertIsNone(packer.poll(), "the packer ended before it was killed")
                 packer.send_signal(signal.SIGKILL)
             finally:

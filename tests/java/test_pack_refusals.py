@@ -15,12 +15,11 @@ import signal
 import struct
 import subprocess
 import tempfile
-import time
 import zipfile
 from pathlib import Path
 
 from java_env import (CONFIG, COMMITTED_KEY, ToolTestCase, built_in, clean_env, pack, packed_sample, run_suite, ship,
-                      write_key_file)
+                      wait_until_staged, write_key_file)
 
 ARCHIVE = built_in.ARCHIVE_NAME
 FIXTURE = {}
@@ -325,11 +324,7 @@ class Refusals(ToolTestCase):
                                                    self.key_file(), "--out", out),
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=clean_env()) as packer:
                     try:
-                        deadline = time.monotonic() + 120
-                        while packer.poll() is None and time.monotonic() < deadline:
-                            if staged.exists() and staged.stat().st_size > (20 << 20):
-                                break
-                            time.sleep(0.05)
+                        wait_until_staged(packer, staged)
                         self.assertIsNone(packer.poll(), "the packer ended before it was stopped")
                         self.assertTrue((out / "lib" / "extra.jar.vrel-staged").exists(), "the plain jar is staged")
                         packer.send_signal(sig)

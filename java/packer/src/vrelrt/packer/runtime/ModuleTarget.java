@@ -3,6 +3,7 @@ package vrelrt.packer.runtime;
 import java.io.ByteArrayInputStream;
 import java.io.DataInputStream;
 import java.io.IOException;
+import vrelrt.packer.base.ClassFilePool;
 
 /**
  * The target platform a module-info.class names in its ModuleTarget
@@ -22,32 +23,7 @@ final class ModuleTarget {
             throw new IOException("not a class file");
         }
         in.readInt();
-        int count = in.readUnsignedShort();
-        String[] utf8 = new String[count];
-        for (int i = 1; i < count; i++) {
-            int tag = in.readUnsignedByte();
-            switch (tag) {
-                case 1:
-                    utf8[i] = in.readUTF();
-                    break;
-                case 7: case 8: case 16: case 19: case 20:
-                    in.readUnsignedShort();
-                    break;
-                case 15:
-                    in.readUnsignedByte();
-                    in.readUnsignedShort();
-                    break;
-                case 3: case 4: case 9: case 10: case 11: case 12: case 17: case 18:
-                    in.readInt();
-                    break;
-                case 5: case 6:
-                    in.readLong();
-                    i++;
-                    break;
-                default:
-                    throw new IOException("constant pool tag " + tag);
-            }
-        }
+        String[] utf8 = ClassFilePool.read(in).utf8;
         in.readUnsignedShort();
         in.readUnsignedShort();
         in.readUnsignedShort();

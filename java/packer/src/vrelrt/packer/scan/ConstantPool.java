@@ -5,6 +5,7 @@ import java.io.DataInputStream;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;
+import vrelrt.packer.base.ClassFilePool;
 
 /**
  * What a class file's constant pool names: the members its code refers to,
@@ -34,40 +35,17 @@ final class ConstantPool {
             return null;
         }
         in.readInt();
-        int count = in.readUnsignedShort();
-        String[] utf8 = new String[count];
-        int[] tags = new int[count];
-        int[][] refs = new int[count][];
-        for (int i = 1; i < count; i++) {
-            int tag = in.readUnsignedByte();
-            tags[i] = tag;
-            switch (tag) {
-                case 1:
-                    utf8[i] = in.readUTF();
-                    break;
-                case 7: case 8: case 16: case 19: case 20:
-                    refs[i] = new int[] {in.readUnsignedShort()};
-                    break;
-                case 9: case 10: case 11: case 12: case 17: case 18:
-                    refs[i] = new int[] {in.readUnsignedShort(), in.readUnsignedShort()};
-                    break;
-                case 15:
-                    in.readUnsignedByte();
-                    in.readUnsignedShort();
-                    break;
-                case 3: case 4:
-                    in.readInt();
-                    break;
-                case 5: case 6:
-                    in.readLong();
-                    i++;
-                    break;
-                default:
-                    return null;
-            }
+        ClassFilePool file;
+        try {
+            file = ClassFilePool.read(in);
+        } catch (ClassFilePool.UnknownTagException notOne) {
+            return null;
         }
         ConstantPool pool = new ConstantPool();
-        for (int i = 1; i < count; i++) {
+        int[] tags = file.tags;
+        String[] utf8 = file.utf8;
+        int[][] refs = file.refs;
+        for (int i = 1; i < tags.length; i++) {
             if (tags[i] == STRING && utf8[refs[i][0]] != null) {
                 pool.strings.add(utf8[refs[i][0]]);
             }
